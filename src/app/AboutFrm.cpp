@@ -1,6 +1,6 @@
 #include "AboutFrm.h"
 
-#include "core/ProgramOptions.h"
+#include "appstate/ProgramOptions.h"
 #include "toolkit/Themes.h"
 
 #include <QFont>

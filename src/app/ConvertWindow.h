@@ -2,7 +2,7 @@
 // and the position clock while a batch runs.
 #pragma once
 
-#include "core/ListsPort.h"
+#include "appstate/ListsPort.h"
 
 #include <QColor>
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "ConvertWindow.h"
 #include "core/ApplicationCore.h"
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -2,9 +2,9 @@
 // edits, and stores everything in the settings file on OK.
 #pragma once
 
-#include "core/AppContext.h"
+#include "appstate/AppContext.h"
 #include "core/OptionsEffects.h"
-#include "core/ProgramOptions.h"
+#include "appstate/ProgramOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 
 #include "Conversion.h"
 #include "ConvertPorts.h"
-#include "core/AppState.h"
-#include "core/ProgramOptions.h"
+#include "appstate/AppState.h"
+#include "appstate/ProgramOptions.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ConvertPorts.h"
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 
 namespace tb {
 

@@ -3,24 +3,12 @@
 // The application core provides them (the lists through the main window); tests provide doubles.
 #pragma once
 
+#include "appstate/ListsPort.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace tb {
-
-// One conversion list as the batch sees it.
-class ConversionListPort {
-public:
-    virtual ~ConversionListPort() = default;
-    virtual int RowCount() const = 0;
-    virtual QString RowPath(int row) const = 0;
-    virtual bool RowChecked(int row) const = 0;
-    virtual void SetRowCheckBoxEnabled(int row, bool enabled) = 0;
-    virtual void ClearSelection() = 0;
-    virtual void SetCurrentRow(int row) = 0;
-    // Whether the list's pop-up menu opens on a right click.
-    virtual void SetAutoPopup(bool enabled) = 0;
-};
 
 // The main window's part in a batch.
 class ConvertWindowPort {

@@ -4,14 +4,14 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
-#include "AppContext.h"
-#include "AppState.h"
-#include "Equalizer.h"
-#include "EventLink.h"
+#include "appstate/AppContext.h"
+#include "appstate/AppState.h"
+#include "appstate/Equalizer.h"
+#include "appstate/EventLink.h"
 #include "InfoModel.h"
-#include "ListsPort.h"
+#include "appstate/ListsPort.h"
 #include "OptionsEffects.h"
-#include "ProgramOptions.h"
+#include "appstate/ProgramOptions.h"
 #include "codecs/XaudioPlayer.h"
 #include "convert/BatchDriver.h"
 #include "convert/CodecPorts.h"

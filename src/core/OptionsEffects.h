@@ -2,7 +2,7 @@
 // the theme of the pop-up menus and the sounds of the command buttons.
 #pragma once
 
-#include "Equalizer.h"
+#include "appstate/Equalizer.h"
 
 #include <cstdint>
 

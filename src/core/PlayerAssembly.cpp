@@ -1,6 +1,6 @@
 #include "PlayerAssembly.h"
 
-#include "core/AppContext.h"
+#include "appstate/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "player/Audio.h"
 

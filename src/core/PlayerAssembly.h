@@ -3,7 +3,7 @@
 // and its volume slider.
 #pragma once
 
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 #include "player/DecoderEngineAdapter.h"
 #include "player/PlaybackController.h"
 #include "player/QtPollTimer.h"

@@ -3,9 +3,9 @@
 // keep ListsChanged up to date from the notifications of their widgets.
 #pragma once
 
-#include "core/AppContext.h"
-#include "core/AppState.h"
-#include "core/EventLink.h"
+#include "appstate/AppContext.h"
+#include "appstate/AppState.h"
+#include "appstate/EventLink.h"
 #include "toolkit/CheckListBox.h"
 
 #include <QColor>

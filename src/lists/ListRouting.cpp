@@ -1,7 +1,7 @@
 #include "ListRouting.h"
 
 #include "SizeText.h"
-#include "core/AppState.h"
+#include "appstate/AppState.h"
 
 namespace tb {
 

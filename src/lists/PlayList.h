@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ConversionLists.h"
-#include "core/ProgramOptions.h"
+#include "appstate/ProgramOptions.h"
 
 #include <QString>
 #include <vector>

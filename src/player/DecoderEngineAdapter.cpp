@@ -1,7 +1,7 @@
 #include "DecoderEngineAdapter.h"
 
 #include "PlaybackController.h"
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 #include "codecs/XaudioPlayer.h"
 #include "platform/ErrorReport.h"
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "PlayerPorts.h"
-#include "core/AppState.h"
-#include "core/ProgramOptions.h"
+#include "appstate/AppState.h"
+#include "appstate/ProgramOptions.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"

@@ -3,7 +3,7 @@
 // The main window and the engine adapters provide them; tests provide recording doubles.
 #pragma once
 
-#include "convert/ConvertPorts.h"
+#include "appstate/ListsPort.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "WaveEngineAdapter.h"
 
 #include "PlaybackController.h"
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 #include "platform/ErrorReport.h"
 #include "wavepipe/MMWavePlayer.h"
 

@@ -1,5 +1,5 @@
 #include "RecordingDecoders.h"
-#include "core/Equalizer.h"
+#include "appstate/Equalizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ProgramOptions.h"
+#include "appstate/ProgramOptions.h"
 #include "settings/BigIniFile.h"
 #include "support/TempDir.h"
 

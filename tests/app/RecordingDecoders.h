@@ -1,7 +1,7 @@
 // Two decoders that record every equalizer call, in order, into one shared log.
 #pragma once
 
-#include "core/Equalizer.h"
+#include "appstate/Equalizer.h"
 
 #include <optional>
 #include <string>

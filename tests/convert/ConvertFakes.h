@@ -4,7 +4,7 @@
 
 #include "support/StateActivity.h"
 #include "convert/ConvertPorts.h"
-#include "core/AppState.h"
+#include "appstate/AppState.h"
 
 #include <QStringList>
 #include <stdexcept>

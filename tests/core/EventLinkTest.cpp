@@ -1,4 +1,4 @@
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 #include "support/TestApplication.h"
 
 #include <QObject>

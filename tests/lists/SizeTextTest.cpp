@@ -1,4 +1,4 @@
-#include "core/AppState.h"
+#include "appstate/AppState.h"
 #include "lists/ListRouting.h"
 #include "lists/SizeText.h"
 #include "platform/FileSystem.h"

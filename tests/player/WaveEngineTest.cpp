@@ -5,7 +5,7 @@
 #include "PlayerDoubles.h"
 
 #include "audioinfo/AudioInfo.h"
-#include "core/EventLink.h"
+#include "appstate/EventLink.h"
 #include "decoderlib/MpegFixtures.h"
 #include "player/PlaybackController.h"
 #include "player/QtPollTimer.h"

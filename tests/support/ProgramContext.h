@@ -3,7 +3,7 @@
 // counting busy cursor. The codec libraries are the ones built beside the test programs.
 #pragma once
 
-#include "core/AppContext.h"
+#include "appstate/AppContext.h"
 #include "platform/FileSystem.h"
 #include "platform/TestDoubles.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The activity changed as the core changes it, on a state of the test's own.
 #pragma once
 
-#include "core/AppState.h"
+#include "appstate/AppState.h"
 
 namespace tb::test {
 

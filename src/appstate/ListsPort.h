@@ -1,0 +1,34 @@
+// The conversion lists as every subsystem sees them: one list for the batch and the player, and
+// both lists with their playlist commands for start-up and exit. The main window owns their
+// widgets and attaches them to the core.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace tb {
+
+// One conversion list as the batch sees it.
+class ConversionListPort {
+public:
+    virtual ~ConversionListPort() = default;
+    virtual int RowCount() const = 0;
+    virtual QString RowPath(int row) const = 0;
+    virtual bool RowChecked(int row) const = 0;
+    virtual void SetRowCheckBoxEnabled(int row, bool enabled) = 0;
+    virtual void ClearSelection() = 0;
+    virtual void SetCurrentRow(int row) = 0;
+    // Whether the list's pop-up menu opens on a right click.
+    virtual void SetAutoPopup(bool enabled) = 0;
+};
+
+class ListsPort {
+public:
+    virtual ~ListsPort() = default;
+    virtual ConversionListPort &List(int32_t doWhat) = 0;
+    virtual void ClearLists() = 0;
+    virtual void LoadPlayList(const QString &path) = 0;
+    virtual void SavePlayList(const QString &path, bool overwrite) = 0;
+};
+
+} // namespace tb
