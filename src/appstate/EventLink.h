@@ -2,7 +2,12 @@
 // components) and makes Qt connections, and undoes every one of them when it goes. Declare the
 // link after everything it binds, so it goes first and no event can reach a handler that is
 // already gone.
+// Every handler bound to a slot runs inside the top-level error report, so a failure leaving it
+// is shown and the component that raised the event carries on. (Qt connections are reached from
+// handlers or events that already run inside it.)
 #pragma once
+
+#include "platform/ErrorReport.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -19,10 +24,13 @@ public:
     EventLink(const EventLink &) = delete;
     EventLink &operator=(const EventLink &) = delete;
 
-    // Fills an event slot; the slot is emptied again when the link goes.
+    // Fills an event slot with the handler, inside the error report; the slot is emptied again
+    // when the link goes.
     template <class Slot, class Handler> void bind(Slot &slot, Handler &&handler)
     {
-        slot = std::forward<Handler>(handler);
+        slot = [handler = std::forward<Handler>(handler)](auto &&...args) {
+            ErrorReport::run([&] { handler(std::forward<decltype(args)>(args)...); });
+        };
         undo_.push_back([&slot] { slot = nullptr; });
     }
 

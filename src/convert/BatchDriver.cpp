@@ -216,7 +216,7 @@ void BatchDriver::FileFinished()
 {
     if (!IsConverting())
         return;
-    if (questionOpen_) {
+    if (steps_.Busy()) {
         finishedDuringQuestion_ = true;
         return;
     }
@@ -269,13 +269,15 @@ void BatchDriver::ConfirmStop()
 {
     Conversion &conversion = Active();
     conversion.HoldForQuestion();
-    questionOpen_ = true;
     finishedDuringQuestion_ = false;
-    bool stop = dialogs_.confirm(QStringLiteral("Are you sure you want to stop converting?"));
-    // Lets a completion that was already on its way when the question opened reach
-    // FileFinished, which only records it while questionOpen_ holds; the answer then decides.
-    window_.ProcessPendingEvents();
-    questionOpen_ = false;
+    bool stop = false;
+    {
+        const StepGuard::Step question = steps_.Begin();
+        stop = dialogs_.confirm(QStringLiteral("Are you sure you want to stop converting?"));
+        // Lets a completion that was already on its way when the question opened reach
+        // FileFinished, which only records it while the question is open; the answer then decides.
+        window_.ProcessPendingEvents();
+    }
     window_.Repaint();
     if (stop) {
         conversion.StopAfterQuestion();

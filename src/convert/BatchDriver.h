@@ -7,6 +7,7 @@
 #include "ConvertPorts.h"
 #include "appstate/AppState.h"
 #include "appstate/ProgramOptions.h"
+#include "appstate/StepGuard.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -89,9 +90,9 @@ private:
     int batchOutputMode_ = omAskMe;
     QList<Failure> failures_;
     int passedOver_ = 0;
-    // A file that completes while the stop question is open is moved on from only after the
-    // answer, so a No never restarts a file that has already ended.
-    bool questionOpen_ = false;
+    // The stop question is a step: a file that completes while it is open is moved on from
+    // only after the answer, so a No never restarts a file that has already ended.
+    StepGuard steps_;
     bool finishedDuringQuestion_ = false;
 };
 

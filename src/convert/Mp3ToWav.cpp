@@ -10,7 +10,8 @@ namespace tb {
 
 Mp3ToWavConversion::Mp3ToWavConversion(AppState &state, ProgramOptions &options, DecoderPort &decoder,
                                        InfoView &info, TAudioInfo &musicInfo, BatchDriver &driver)
-    : state_(state), options_(options), decoder_(decoder), info_(info), musicInfo_(musicInfo), driver_(driver)
+    : state_(state), options_(options), decoder_(decoder), info_(info), musicInfo_(musicInfo), driver_(driver),
+      news_(decoder)
 {
 }
 
@@ -23,7 +24,7 @@ QString Mp3ToWavConversion::EndMessage() const
 
 bool Mp3ToWavConversion::Converting() const
 {
-    return state_.DoWhat == dwMp3ToWav && state_.ActivityState == asConverting && !staleUntilPong_;
+    return state_.DoWhat == dwMp3ToWav && state_.ActivityState == asConverting && !news_.Stale();
 }
 
 void Mp3ToWavConversion::Display(const QString &path) { DescribeMpegFile(info_, musicInfo_, path); }
@@ -88,13 +89,13 @@ void Mp3ToWavConversion::DecoderNotifyPlayerState(int32_t playerState)
 
 void Mp3ToWavConversion::DecoderNotifyInputTimecode(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t)
 {
-    if (state_.ActivityState == asConverting && !staleUntilPong_)
+    if (state_.ActivityState == asConverting && !news_.Stale())
         info_.setCurrentTime(ClockText(hours, minutes, seconds));
 }
 
 void Mp3ToWavConversion::DecoderNotifyStreamDuration(uint32_t duration)
 {
-    if (state_.ActivityState == asConverting && !staleUntilPong_)
+    if (state_.ActivityState == asConverting && !news_.Stale())
         info_.setDurationTime(SecondsClockText(duration));
 }
 
@@ -103,21 +104,12 @@ void Mp3ToWavConversion::DecoderNotifyError(const QString &message)
     if (!Converting())
         return;
     // The decoder may still report on the failed file (an end of input after a damaged frame,
-    // refusals of the commands that followed); a Pong marks where that news ends, and the next
-    // file's commands go after the Ping.
-    staleUntilPong_ = ++pingTag_;
-    try {
-        decoder_.Ping(static_cast<int>(pingTag_));
-    } catch (const std::exception &) {
-        staleUntilPong_.reset();
-    }
+    // refusals of the commands that followed); the fence marks where that news ends, and the next
+    // file's commands go after it.
+    news_.Raise();
     driver_.FileFailed(ReasonOf(message));
 }
 
-void Mp3ToWavConversion::DecoderNotifyPong(uint32_t tag)
-{
-    if (staleUntilPong_ && *staleUntilPong_ == tag)
-        staleUntilPong_.reset();
-}
+void Mp3ToWavConversion::DecoderNotifyPong(uint32_t tag) { news_.Pong(tag); }
 
 } // namespace tb

@@ -5,8 +5,7 @@
 #include "BatchDriver.h"
 #include "Conversion.h"
 #include "ConvertPorts.h"
-
-#include <optional>
+#include "codecs/DecoderPort.h"
 
 namespace tb {
 
@@ -52,9 +51,8 @@ private:
 
     QString source_, destination_; // of the file being decoded
     QString startFailure_;
-    // After a failed file, everything the decoder reports until this Pong is about that file.
-    std::optional<uint32_t> staleUntilPong_;
-    uint32_t pingTag_ = 0;
+    // After a failed file, the decoder may still report on it; the fence drops that news.
+    DecoderNewsFence news_;
 };
 
 } // namespace tb

@@ -5,6 +5,7 @@
 #include "BatchDriver.h"
 #include "Conversion.h"
 #include "ConvertPorts.h"
+#include "codecs/EncoderPort.h"
 
 namespace tb {
 

@@ -14,7 +14,9 @@
 #include "appstate/ProgramOptions.h"
 #include "codecs/XaudioPlayer.h"
 #include "convert/BatchDriver.h"
-#include "convert/CodecPorts.h"
+#include "codecs/DecoderPort.h"
+#include "codecs/EncoderPort.h"
+#include "convert/CodecEvents.h"
 #include "convert/Mp3ToWav.h"
 #include "convert/WavToMp3.h"
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "appstate/EventLink.h"
-#include "player/DecoderEngineAdapter.h"
+#include "codecs/DecoderPort.h"
+#include "player/DecoderPlayback.h"
 #include "player/PlaybackController.h"
 #include "player/QtPollTimer.h"
 #include "player/SystemMediaPlayer.h"
+#include "player/SystemPlayback.h"
 #include "player/VolumeControl.h"
-#include "player/WaveEngineAdapter.h"
+#include "player/WavePlayback.h"
+#include "player/WavePlayerComponentPort.h"
 
 #include <QObject>
 
@@ -38,10 +41,14 @@ public:
     QtSystemPlayer &sysPlayer() { return sysPlayer_; }
 
 private:
-    XaudioDecoderEngine mp3PlayerEngine_;
-    WavePlayerEngine wavPlayerEngine_;
+    // The three players and the engines on them.
+    XaudioDecoderPort mp3PlayerPort_;
+    WavePlayerComponentPort wavPlayerPort_;
     QtSystemPlayer sysPlayer_;
     QtPollTimer sysTimer_, wavTimer_;
+    DecoderPlayback decoderPlayback_;
+    WavePlayback wavePlayback_;
+    SystemPlayback systemPlayback_;
     PlaybackController player_;
     VolumeController volume_;
     // Where the wave player's stop reports are posted; one still on its way goes with it.

@@ -1,6 +1,7 @@
-// What the playback controller needs from the rest of the program, each as a narrow interface:
-// the window, the sliders, the two polling timers and the three playback engines.
-// The main window and the engine adapters provide them; tests provide recording doubles.
+// What the player needs from the rest of the program, each as a narrow interface: the window, the
+// sliders, the two polling timers, and the wave player and the system media player that two of
+// the playback engines drive (the third drives the decoder through DecoderPort).
+// The main window and the components provide them; tests provide recording doubles.
 #pragma once
 
 #include "appstate/ListsPort.h"
@@ -42,27 +43,11 @@ public:
     virtual bool Active() const = 0;
 };
 
-// The playback decoder (mp3Player). Every call may raise. Its notifications reach the controller's
-// mp3Player... handlers on the user-interface thread, in the order the decoder sent them.
-class DecoderEngine {
-public:
-    virtual ~DecoderEngine() = default;
-    virtual void InputOpen(const QString &path) = 0;
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
-    virtual void OutputClose() = 0;
-    virtual void InputClose() = 0;
-    virtual void InputSeek(int offset, int range) = 0;
-    // Asks for a Pong with the tag: everything the decoder reported before it is older news.
-    virtual void Ping(uint32_t tag) = 0;
-};
-
 // The wave player (wavPlayer). Every call may raise; a call may let pending events through while
 // it waits for the device.
-class WaveEngine {
+class WavePlayerPort {
 public:
-    virtual ~WaveEngine() = default;
+    virtual ~WavePlayerPort() = default;
     // Its wave object; giving it a file name loads the file (and stops the player).
     virtual TMMWave &Wave() = 0;
     virtual void Play() = 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "support/StateActivity.h"
+#include "codecs/DecoderPort.h"
+#include "codecs/EncoderPort.h"
 #include "convert/ConvertPorts.h"
 #include "appstate/AppState.h"
 
@@ -79,7 +81,8 @@ public:
     void OutputOpen(const QString &name) override { record("OutputOpen(" + name + ")"); }
     void InputOpen(const QString &path) override { record("InputOpen(" + path + ")"); }
     void Play() override { record("Play"); }
-    void Ping(int tag) override { record(QStringLiteral("Ping(%1)").arg(tag)); }
+    void Ping(uint32_t tag) override { record(QStringLiteral("Ping(%1)").arg(tag)); }
+    void InputSeek(int offset, int range) override { record(QStringLiteral("InputSeek(%1,%2)").arg(offset).arg(range)); }
     void Pause() override { record("Pause"); }
     void Stop() override { record("Stop"); }
     void OutputClose() override { record("OutputClose"); }

@@ -7,7 +7,10 @@
 
 #include "audioinfo/AudioInfo.h"
 #include "audioinfo/MpegFrames.h"
+#include "player/DecoderPlayback.h"
 #include "player/PlaybackController.h"
+#include "player/SystemPlayback.h"
+#include "player/WavePlayback.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
 
@@ -37,9 +40,19 @@ struct Rig {
     RecordingWave wave{log};
     RecordingSystemPlayer system{log};
     RecordingTimer sysTimer, wavTimer;
+    DecoderPlayback mp3Player{decoder, musicInfo};
+    WavePlayback wavPlayer{wave, wavInfo, wavTimer};
+    SystemPlayback sysPlayer{system, wavInfo, sysTimer};
     StateActivity activity{state};
-    PlaybackController player{state, activity, options, dialogs, fileSystem, window, info, musicInfo, wavInfo,
-                              {decoder, wave, system, sysTimer, wavTimer}};
+    PlaybackController player{state, activity, options, dialogs, fileSystem, window, info, musicInfo, wave.wave,
+                              {mp3Player, wavPlayer, sysPlayer}};
+
+    enum class Engine { Decoder, Wave, System };
+    Engine engine() const
+    {
+        const PlaybackEngine *e = &player.CurrentEngine();
+        return e == &mp3Player ? Engine::Decoder : e == &wavPlayer ? Engine::Wave : Engine::System;
+    }
 
     Rig() { wavInfo.SetTimeFormat(tfMillisecond); }
 
@@ -68,32 +81,32 @@ struct Rig {
         while (!decoder.pings.empty()) {
             uint32_t tag = decoder.pings.front();
             decoder.pings.erase(decoder.pings.begin());
-            player.mp3PlayerNotifyPong(tag);
+            mp3Player.mp3PlayerNotifyPong(tag);
         }
     }
     // The decoder plays the current file a little and reaches its end.
     void decoderPlaysToEnd()
     {
         answerPings();
-        player.mp3PlayerNotifyInputPosition(50, 100);
-        player.mp3PlayerNotifyPlayerState(PlaybackController::StateEndOfInput);
+        mp3Player.mp3PlayerNotifyInputPosition(50, 100);
+        mp3Player.mp3PlayerNotifyPlayerState(DecoderPlayback::StateEndOfInput);
     }
     // The wave player plays a little and stops at the end of its file.
     void waveEnds()
     {
         wave.position = 500;
-        player.wavTimerTimer();
+        wavPlayer.wavTimerTimer();
         wave.playing = wave.paused = false;
-        player.wavTimerTimer();
+        wavPlayer.wavTimerTimer();
     }
     void systemEnds()
     {
         system.mode = SystemPlayer::Mode::Playing;
         system.position = 500;
         system.length = 1000;
-        player.sysTimerTimer();
+        sysPlayer.sysTimerTimer();
         system.mode = SystemPlayer::Mode::Other;
-        player.sysTimerTimer();
+        sysPlayer.sysTimerTimer();
     }
     QString selected(int doWhat)
     {
@@ -198,7 +211,7 @@ struct EngineCase {
     const char *name;
     int doWhat;
     bool ourPlayer;
-    PlaybackController::Engine engine;
+    Rig::Engine engine;
     const char *firstCall;
     bool sysTimer, wavTimer;
 };
@@ -221,7 +234,7 @@ TEST_P(EngineChoice, PlayPicksTheEngineStartsTheFirstCheckedFileAndItsTimer)
 
     rig.player.btnPlayClick();
 
-    EXPECT_EQ(rig.player.CurrentEngine(), c.engine);
+    EXPECT_EQ(rig.engine(), c.engine);
     EXPECT_EQ(rig.player.UseOwnPlayer(), c.ourPlayer);
     EXPECT_EQ(rig.state.FileQueue, (QStringList{first, second}));
     EXPECT_EQ(rig.player.PlayIndex(), 0);
@@ -243,11 +256,11 @@ TEST_P(EngineChoice, PlayPicksTheEngineStartsTheFirstCheckedFileAndItsTimer)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineChoice,
     ::testing::Values(
-        EngineCase{"Mp3OwnPlayer", 0, true, PlaybackController::Engine::Decoder, "decoder.InputOpen(%1)", false, false},
-        EngineCase{"WavOwnPlayer", 1, true, PlaybackController::Engine::Wave, "wave.Play(first.wav)", false, true},
-        EngineCase{"Mp3SystemPlayer", 0, false, PlaybackController::Engine::System, "system.Open(first.mp3)", true,
+        EngineCase{"Mp3OwnPlayer", 0, true, Rig::Engine::Decoder, "decoder.InputOpen(%1)", false, false},
+        EngineCase{"WavOwnPlayer", 1, true, Rig::Engine::Wave, "wave.Play(first.wav)", false, true},
+        EngineCase{"Mp3SystemPlayer", 0, false, Rig::Engine::System, "system.Open(first.mp3)", true,
                    false},
-        EngineCase{"WavSystemPlayer", 1, false, PlaybackController::Engine::System, "system.Open(first.wav)", true,
+        EngineCase{"WavSystemPlayer", 1, false, Rig::Engine::System, "system.Open(first.wav)", true,
                    false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -287,7 +300,7 @@ TEST(PlaybackController, AWavFileThatDoesNotLoadIsNotPlayedAndTheNextTickDropsIt
     EXPECT_TRUE(rig.log.of("wave.Play").isEmpty());
     EXPECT_EQ(rig.info.info, "Unknown Format");
     EXPECT_EQ(rig.info.status, "Playing: bad.wav");
-    rig.player.wavTimerTimer();
+    rig.wavPlayer.wavTimerTimer();
     EXPECT_EQ(rig.queueNames(), QStringList{"good.wav"});
     EXPECT_EQ(rig.log.of("wave.Play"), QStringList{"wave.Play(good.wav)"});
     EXPECT_EQ(rig.selected(1), "good.wav");
@@ -450,7 +463,7 @@ TEST(PlaybackController, TheEndOfTheLastFileWithoutTheCycleReturnsToIdle)
     rig.add(0, b);
     rig.player.btnPlayClick();
     rig.answerPings();
-    rig.player.mp3PlayerNotifyStreamDuration(3725);
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(3725);
     EXPECT_EQ(rig.info.duration, "01:02:05");
     rig.decoderPlaysToEnd();
     EXPECT_EQ(rig.player.PlayIndex(), 1);
@@ -566,10 +579,10 @@ TEST_P(AllFilesFailTheirKeepTest, TheQueueShrinksToNothingAndPlaybackEndsEvenInA
     rig.player.btnPlayClick();
     for (int step = 0; step < 3; ++step) {
         EXPECT_EQ(rig.state.FileQueue.size(), 3 - step);
-        switch (rig.player.CurrentEngine()) {
-        case PlaybackController::Engine::Decoder: rig.decoderPlaysToEnd(); break;
-        case PlaybackController::Engine::Wave: rig.player.wavTimerTimer(); break;
-        case PlaybackController::Engine::System: rig.player.sysTimerTimer(); break;
+        switch (rig.engine()) {
+        case Rig::Engine::Decoder: rig.decoderPlaysToEnd(); break;
+        case Rig::Engine::Wave: rig.wavPlayer.wavTimerTimer(); break;
+        case Rig::Engine::System: rig.sysPlayer.sysTimerTimer(); break;
         }
     }
     EXPECT_TRUE(rig.state.FileQueue.isEmpty());
@@ -648,7 +661,7 @@ TEST(PlaybackController, ACycleOfFilesNoneOfWhichIsHeardEndsAfterOneRound)
     rig.player.btnPlayClick();
     for (int i = 0; i < 2; ++i) {
         rig.answerPings();
-        rig.player.mp3PlayerNotifyPlayerState(3);
+        rig.mp3Player.mp3PlayerNotifyPlayerState(3);
     }
     EXPECT_EQ(rig.state.ActivityState, asIdle);
     EXPECT_EQ(rig.log.of("decoder.InputOpen").size(), 2);
@@ -664,7 +677,7 @@ TEST(PlaybackController, OneHeardFileKeepsTheCycleGoing)
     for (int round = 0; round < 3; ++round) {
         rig.decoderPlaysToEnd();
         rig.answerPings();
-        rig.player.mp3PlayerNotifyPlayerState(3);
+        rig.mp3Player.mp3PlayerNotifyPlayerState(3);
     }
     EXPECT_EQ(rig.state.ActivityState, asPlaying);
     EXPECT_EQ(rig.log.of("decoder.InputOpen").size(), 7);
@@ -681,8 +694,8 @@ TEST(PlaybackController, ADecoderThatCannotOpenTheFileMovesOnToTheNext)
     rig.player.btnPlayClick();
     rig.answerPings();
     // The open fails and the play that follows is refused: two errors, no end of input.
-    rig.player.mp3PlayerNotifyError();
-    rig.player.mp3PlayerNotifyError();
+    rig.mp3Player.mp3PlayerNotifyError();
+    rig.mp3Player.mp3PlayerNotifyError();
     EXPECT_EQ(rig.player.PlayIndex(), 0);
     rig.answerPings();
     EXPECT_EQ(rig.player.PlayIndex(), 1);
@@ -696,9 +709,9 @@ TEST(PlaybackController, AnErrorFollowedByTheEndOfInputMovesOnOnce)
         rig.add(0, rig.mp3(n));
     rig.player.btnPlayClick();
     rig.answerPings();
-    rig.player.mp3PlayerNotifyInputPosition(30, 100);
-    rig.player.mp3PlayerNotifyError(); // damaged in the middle
-    rig.player.mp3PlayerNotifyPlayerState(3);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(30, 100);
+    rig.mp3Player.mp3PlayerNotifyError(); // damaged in the middle
+    rig.mp3Player.mp3PlayerNotifyPlayerState(3);
     rig.answerPings();
     EXPECT_EQ(rig.player.PlayIndex(), 1);
     EXPECT_EQ(rig.selected(0), "b.mp3");
@@ -713,12 +726,12 @@ TEST(PlaybackController, TheEndOfAFileReportedBeforeNextWasTakenInIsIgnored)
     rig.answerPings();
     rig.player.btnNextClick();
     // a's end was already on its way when Next switched to b.
-    rig.player.mp3PlayerNotifyPlayerState(3);
-    rig.player.mp3PlayerNotifyInputPosition(90, 100);
+    rig.mp3Player.mp3PlayerNotifyPlayerState(3);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(90, 100);
     EXPECT_EQ(rig.player.PlayIndex(), 1);
     EXPECT_EQ(rig.window.prgPlay.value, 0);
     rig.answerPings();
-    rig.player.mp3PlayerNotifyInputPosition(10, 100);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(10, 100);
     EXPECT_EQ(rig.window.prgPlay.value, 10);
 }
 
@@ -727,23 +740,23 @@ TEST(PlaybackController, DecoderClocksAndSlider)
     Rig rig;
     rig.add(0, rig.mp3("a.mp3"));
     // Before playing, the timecode shows whatever the state; duration and position do not.
-    rig.player.mp3PlayerNotifyInputTimecode(0, 0, 7, 0);
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 7, 0);
     EXPECT_EQ(rig.info.current, "00:00:07");
-    rig.player.mp3PlayerNotifyStreamDuration(60);
-    rig.player.mp3PlayerNotifyInputPosition(50, 100);
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(60);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(50, 100);
     EXPECT_EQ(rig.info.duration, "00:00:00");
     EXPECT_EQ(rig.window.prgPlay.value, 0);
 
     rig.player.btnPlayClick();
     rig.answerPings();
-    rig.player.mp3PlayerNotifyStreamDuration(3725);
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(3725);
     EXPECT_EQ(rig.info.duration, "01:02:05");
-    rig.player.mp3PlayerNotifyInputTimecode(1, 2, 3, 99);
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(1, 2, 3, 99);
     EXPECT_EQ(rig.info.current, "01:02:03");
     struct { uint32_t offset, range; int slider; } cases[] = {
         {1, 200, 0}, {3, 200, 2}, {5, 200, 2}, {199, 200, 100}, {400, 400, 100}, {7, 0, 0}, {1, 3, 33}};
     for (auto c : cases) {
-        rig.player.mp3PlayerNotifyInputPosition(c.offset, c.range);
+        rig.mp3Player.mp3PlayerNotifyInputPosition(c.offset, c.range);
         EXPECT_EQ(rig.window.prgPlay.value, c.slider) << c.offset << "/" << c.range;
     }
 }
@@ -757,14 +770,14 @@ TEST(PlaybackController, SystemAndWaveTicksShowMillisecondClocksAndTheSlider)
         rig.player.btnPlayClick();
         rig.system.length = 200000;
         rig.system.position = 59999;
-        rig.player.sysTimerTimer();
+        rig.sysPlayer.sysTimerTimer();
         EXPECT_EQ(rig.info.duration, "00:03:20");
         EXPECT_EQ(rig.info.current, "00:00:59");
         EXPECT_EQ(rig.window.prgPlay.value, 30);
         // A paused player's ticks change nothing.
         rig.player.btnPauseClick();
         rig.system.position = 100000;
-        rig.player.sysTimerTimer();
+        rig.sysPlayer.sysTimerTimer();
         EXPECT_EQ(rig.info.current, "00:00:59");
         EXPECT_EQ(rig.state.ActivityState, asPlaying);
     }
@@ -774,13 +787,13 @@ TEST(PlaybackController, SystemAndWaveTicksShowMillisecondClocksAndTheSlider)
         rig.add(1, rig.wav("a.wav", 441000)); // ten seconds
         rig.player.btnPlayClick();
         rig.wave.position = 2500;
-        rig.player.wavTimerTimer();
+        rig.wavPlayer.wavTimerTimer();
         EXPECT_EQ(rig.info.duration, "00:00:10");
         EXPECT_EQ(rig.info.current, "00:00:02");
         EXPECT_EQ(rig.window.prgPlay.value, 25);
         rig.player.btnPauseClick();
         rig.wave.position = 9000;
-        rig.player.wavTimerTimer();
+        rig.wavPlayer.wavTimerTimer();
         EXPECT_EQ(rig.window.prgPlay.value, 25);
         EXPECT_EQ(rig.state.ActivityState, asPlaying);
     }
@@ -790,12 +803,12 @@ TEST(PlaybackController, TicksOfTheOtherEngineOrWhileIdleDoNothing)
 {
     Rig rig;
     rig.add(0, rig.mp3("a.mp3"));
-    rig.player.sysTimerTimer();
-    rig.player.wavTimerTimer();
+    rig.sysPlayer.sysTimerTimer();
+    rig.wavPlayer.wavTimerTimer();
     rig.player.btnPlayClick();
     rig.log.clear();
-    rig.player.sysTimerTimer();
-    rig.player.wavTimerTimer();
+    rig.sysPlayer.sysTimerTimer();
+    rig.wavPlayer.wavTimerTimer();
     EXPECT_TRUE(rig.log.calls.isEmpty());
     EXPECT_EQ(rig.state.ActivityState, asPlaying);
 }
@@ -825,11 +838,11 @@ TEST_P(SliderHeldThenReleased, UpdatesDoNotMoveItAndTheReleaseSeeksToItsValue)
     rig.player.prgPlayMouseDown();
     EXPECT_TRUE(rig.player.IsSliderDragging());
     rig.window.prgPlay.value = 70; // the user drags the thumb
-    rig.player.mp3PlayerNotifyInputPosition(10, 100);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(10, 100);
     rig.system.position = 1000;
     rig.wave.position = 1000;
-    rig.player.sysTimerTimer();
-    rig.player.wavTimerTimer();
+    rig.sysPlayer.sysTimerTimer();
+    rig.wavPlayer.wavTimerTimer();
     EXPECT_EQ(rig.window.prgPlay.value, 70);
     rig.log.clear();
     rig.player.prgPlayMouseUp();
@@ -914,10 +927,10 @@ TEST(PlaybackController, NoFileStartsAfterStop)
     rig.player.btnStopClick();
     rig.log.clear();
     // The news of a that was on its way when Stop was clicked.
-    rig.player.mp3PlayerNotifyInputTimecode(0, 0, 9, 0);
-    rig.player.mp3PlayerNotifyPlayerState(3);
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 9, 0);
+    rig.mp3Player.mp3PlayerNotifyPlayerState(3);
     rig.answerPings();
-    rig.player.mp3PlayerNotifyPlayerState(3);
+    rig.mp3Player.mp3PlayerNotifyPlayerState(3);
     EXPECT_TRUE(rig.log.calls.isEmpty());
     rig.expectIdleWindow(0);
 }
@@ -950,7 +963,7 @@ TEST(PlaybackController, AStopClickedWhileTheKeepTestOpensTheFileStartsNothing)
         rig.player.btnStopClick();
     };
     rig.log.clear();
-    rig.player.sysTimerTimer();
+    rig.sysPlayer.sysTimerTimer();
     EXPECT_TRUE(rig.log.of("system.Open(b").isEmpty());
     EXPECT_TRUE(rig.log.of("system.Play").isEmpty());
     rig.expectIdleWindow(0);
@@ -968,9 +981,9 @@ TEST(PlaybackController, TicksWhileAStepLetsEventsThroughWaitForTheNextOne)
     // While the keep test opens a, the timer ticks again.
     rig.system.duringOpen = [&] {
         rig.system.duringOpen = nullptr;
-        rig.player.sysTimerTimer();
+        rig.sysPlayer.sysTimerTimer();
     };
-    rig.player.sysTimerTimer();
+    rig.sysPlayer.sysTimerTimer();
     EXPECT_EQ(rig.player.PlayIndex(), 1);
     EXPECT_EQ(rig.selected(0), "b.mp3");
 }
@@ -1042,10 +1055,10 @@ TEST_P(DecoderFailureStartingTheNextFile, ReachesTheErrorReportAndEndsTheStepThe
 
     const QString raised = raisedBy([&] {
         if (c.end == FileEnd::EndOfInput) {
-            rig.player.mp3PlayerNotifyPlayerState(PlaybackController::StateEndOfInput);
+            rig.mp3Player.mp3PlayerNotifyPlayerState(DecoderPlayback::StateEndOfInput);
         } else {
             // An error, then the Pong that shows no end of input followed it.
-            rig.player.mp3PlayerNotifyError();
+            rig.mp3Player.mp3PlayerNotifyError();
             rig.answerPings();
         }
     });
@@ -1117,9 +1130,9 @@ TEST_P(DecoderFailureShuttingDown, ReachesTheErrorReportOnceTheWindowIsIdle)
     rig.options.IsPlayCycle = false;
     rig.player.btnPlayClick();
     rig.answerPings();
-    rig.player.mp3PlayerNotifyStreamDuration(90);
-    rig.player.mp3PlayerNotifyInputTimecode(0, 0, 30, 0);
-    rig.player.mp3PlayerNotifyInputPosition(30, 100);
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(90);
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 30, 0);
+    rig.mp3Player.mp3PlayerNotifyInputPosition(30, 100);
     if (ending == Ending::StopClick)
         rig.player.btnPauseClick(); // Stop also ends a pause
     rig.decoder.failing = c.failing;
@@ -1129,7 +1142,7 @@ TEST_P(DecoderFailureShuttingDown, ReachesTheErrorReportOnceTheWindowIsIdle)
         if (ending == Ending::StopClick)
             rig.player.btnStopClick();
         else
-            rig.player.mp3PlayerNotifyPlayerState(PlaybackController::StateEndOfInput);
+            rig.mp3Player.mp3PlayerNotifyPlayerState(DecoderPlayback::StateEndOfInput);
     });
 
     EXPECT_EQ(raised, c.raised);
@@ -1143,9 +1156,9 @@ TEST_P(DecoderFailureShuttingDown, ReachesTheErrorReportOnceTheWindowIsIdle)
     // What the decoder still reports about the file starts nothing.
     rig.decoder.failing.clear();
     rig.log.clear();
-    rig.player.mp3PlayerNotifyPlayerState(PlaybackController::StateEndOfInput);
+    rig.mp3Player.mp3PlayerNotifyPlayerState(DecoderPlayback::StateEndOfInput);
     rig.answerPings();
-    rig.player.mp3PlayerNotifyPlayerState(PlaybackController::StateEndOfInput);
+    rig.mp3Player.mp3PlayerNotifyPlayerState(DecoderPlayback::StateEndOfInput);
     EXPECT_TRUE(rig.log.calls.isEmpty());
     rig.expectIdleWindow(0);
 }
@@ -1177,13 +1190,13 @@ TEST(PlaybackController, ChangingOurPlayerOptionDuringPlaybackActsAtTheNextPlay)
     rig.options.IsOurMp3Player = false;
     rig.player.btnNextClick();
     rig.decoderPlaysToEnd();
-    EXPECT_EQ(rig.player.CurrentEngine(), PlaybackController::Engine::Decoder);
+    EXPECT_EQ(rig.engine(), Rig::Engine::Decoder);
     EXPECT_TRUE(rig.player.UseOwnPlayer());
     EXPECT_TRUE(rig.log.of("system.").isEmpty());
     EXPECT_FALSE(rig.sysTimer.active);
     rig.player.btnStopClick();
     rig.player.btnPlayClick();
-    EXPECT_EQ(rig.player.CurrentEngine(), PlaybackController::Engine::System);
+    EXPECT_EQ(rig.engine(), Rig::Engine::System);
     EXPECT_TRUE(rig.sysTimer.active);
 }
 

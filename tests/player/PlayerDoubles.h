@@ -4,6 +4,7 @@
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "codecs/DecoderPort.h"
 #include "player/PlayerPorts.h"
 #include "wavepipe/MMWave.h"
 
@@ -110,11 +111,13 @@ public:
     bool Active() const override { return active; }
 };
 
-class RecordingDecoder : public DecoderEngine, public Failing {
+class RecordingDecoder : public DecoderPort, public Failing {
 public:
     explicit RecordingDecoder(CallLog &log) : log_(log) {}
     std::vector<uint32_t> pings; // not yet answered
 
+    void SetOutputModule(int module) override { call(QStringLiteral("SetOutputModule(%1)").arg(module), "SetOutputModule"); }
+    void OutputOpen(const QString &name) override { call("OutputOpen(" + name + ")", "OutputOpen"); }
     void InputOpen(const QString &path) override { call("InputOpen(" + path + ")"); }
     void Play() override { call("Play"); }
     void Pause() override { call("Pause"); }
@@ -142,7 +145,7 @@ private:
     CallLog &log_;
 };
 
-class RecordingWave : public WaveEngine, public Failing {
+class RecordingWave : public WavePlayerPort, public Failing {
 public:
     explicit RecordingWave(CallLog &log) : log_(log) { wave.SetTimeFormat(tfMillisecond); }
     TMMWave wave;

@@ -9,7 +9,10 @@
 #include "decoderlib/MpegFixtures.h"
 #include "player/PlaybackController.h"
 #include "player/QtPollTimer.h"
-#include "player/WaveEngineAdapter.h"
+#include "player/DecoderPlayback.h"
+#include "player/SystemPlayback.h"
+#include "player/WavePlayback.h"
+#include "player/WavePlayerComponentPort.h"
 #include "support/AppFixture.h"
 #include "support/EventWait.h"
 #include "support/WavWriter.h"
@@ -48,8 +51,11 @@ struct WaveRig {
     RecordingDecoder decoder{log};
     RecordingSystemPlayer system{log};
     std::unique_ptr<TMMWavePlayer> wavPlayer;
-    std::unique_ptr<WavePlayerEngine> engine;
+    std::unique_ptr<WavePlayerComponentPort> engine;
     std::unique_ptr<QtPollTimer> sysTimer, wavTimer;
+    std::unique_ptr<DecoderPlayback> decoderPlayback;
+    std::unique_ptr<WavePlayback> wavePlayback;
+    std::unique_ptr<SystemPlayback> systemPlayback;
     std::unique_ptr<PlaybackController> player;
     bool pollWave = true; // off: only the player's own stop report moves playback on
     QObject stopReports;
@@ -61,17 +67,19 @@ struct WaveRig {
         qputenv("TONEBRIDGE_AUDIO", ("capture:" + heard).toUtf8());
         wavInfo.SetTimeFormat(tfMillisecond);
         wavPlayer = makeMainWavPlayer();
-        engine = std::make_unique<WavePlayerEngine>(*wavPlayer);
-        sysTimer = std::make_unique<QtPollTimer>([this] { player->sysTimerTimer(); });
+        engine = std::make_unique<WavePlayerComponentPort>(*wavPlayer);
+        sysTimer = std::make_unique<QtPollTimer>([this] { systemPlayback->sysTimerTimer(); });
         wavTimer = std::make_unique<QtPollTimer>([this] {
             if (pollWave)
-                player->wavTimerTimer();
+                wavePlayback->wavTimerTimer();
         });
-        player = std::make_unique<PlaybackController>(state, activity, options, dialogs, fileSystem, window, info, musicInfo,
-                                                      wavInfo,
-                                                      PlaybackController::Engines{decoder, *engine, system, *sysTimer,
-                                                                                  *wavTimer});
-        ConnectWavePlayerEvents(events, *wavPlayer, *player, stopReports);
+        decoderPlayback = std::make_unique<DecoderPlayback>(decoder, musicInfo);
+        wavePlayback = std::make_unique<WavePlayback>(*engine, wavInfo, *wavTimer);
+        systemPlayback = std::make_unique<SystemPlayback>(system, wavInfo, *sysTimer);
+        player = std::make_unique<PlaybackController>(
+            state, activity, options, dialogs, fileSystem, window, info, musicInfo, engine->Wave(),
+            PlaybackController::Engines{*decoderPlayback, *wavePlayback, *systemPlayback});
+        ConnectWavePlayerEvents(events, *wavPlayer, *wavePlayback, stopReports);
         state.DoWhat = dwWavToMp3;
     }
     ~WaveRig()

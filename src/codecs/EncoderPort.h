@@ -1,0 +1,48 @@
+// The encoder binding as the conversions drive it. The real port is GogoEncoderPort; tests use
+// recording doubles.
+#pragma once
+
+#include <QString>
+
+namespace tb {
+
+class TGogoTea;
+
+// Channel modes of the encoder, in its own order.
+enum EncodeChannelMode { ecMono = 0, ecStereo = 1, ecJoint = 2, ecMsStereo = 3, ecDualChannel = 4 };
+
+// The encoder. Every call may raise.
+class EncoderPort {
+public:
+    virtual ~EncoderPort() = default;
+    virtual void SetBitRate(int kbps) = 0;
+    virtual void SetEncodeType(EncodeChannelMode mode) = 0;
+    virtual void SetSourceFile(const QString &path) = 0;
+    virtual void SetDestinationFile(const QString &path) = 0;
+    virtual void StartEncode() = 0;
+    virtual void SuspendEncode() = 0;
+    virtual void ResumeEncode() = 0;
+    virtual void AbortEncode() = 0;
+    // Why the last encoding or its start failed, in the library's words; empty when unknown.
+    virtual QString LastErrorText() { return {}; }
+};
+
+// The port on the real encoder binding.
+class GogoEncoderPort : public EncoderPort {
+public:
+    explicit GogoEncoderPort(TGogoTea &encoder) : encoder_(encoder) {}
+    void SetBitRate(int kbps) override;
+    void SetEncodeType(EncodeChannelMode mode) override;
+    void SetSourceFile(const QString &path) override;
+    void SetDestinationFile(const QString &path) override;
+    void StartEncode() override;
+    void SuspendEncode() override;
+    void ResumeEncode() override;
+    void AbortEncode() override;
+    QString LastErrorText() override;
+
+private:
+    TGogoTea &encoder_;
+};
+
+} // namespace tb
