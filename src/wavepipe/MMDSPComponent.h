@@ -35,14 +35,10 @@ private:
     bool destroying_ = false;
 };
 
-class TMMNonVisualComponent : public TMMComponent {};
-
-class TMMCustomDSPComponent : public TMMNonVisualComponent {};
-
 // The role under which a neighbour points back at a component.
 enum class TMMLinkRole { lrNone, lrInput, lrOutput };
 
-class TMMDSPComponent : public TMMCustomDSPComponent {
+class TMMDSPComponent : public TMMComponent {
 public:
     using TMMBufferEvent = std::function<void(TMMDSPComponent *Sender, PWaveHdr lpWaveHdr)>;
     using TMMBufferLoadEvent = std::function<void(TMMDSPComponent *Sender, PWaveHdr lpWaveHdr, bool &MoreBuffers)>;

@@ -5,20 +5,20 @@
 
 namespace tb {
 
-TMMCustomWaveFile::TMMCustomWaveFile()
+TMMWaveFile::TMMWaveFile()
 {
-    wave_.AddChangeListener(&TMMCustomWaveFile::WaveChanged, this);
+    wave_.AddChangeListener(&TMMWaveFile::WaveChanged, this);
 }
 
-TMMCustomWaveFile::~TMMCustomWaveFile()
+TMMWaveFile::~TMMWaveFile()
 {
     Close();
-    wave_.RemoveChangeListener(&TMMCustomWaveFile::WaveChanged, this);
+    wave_.RemoveChangeListener(&TMMWaveFile::WaveChanged, this);
 }
 
-void TMMCustomWaveFile::WaveChanged(void *data, TMMWave *wave)
+void TMMWaveFile::WaveChanged(void *data, TMMWave *wave)
 {
-    auto *self = static_cast<TMMCustomWaveFile *>(data);
+    auto *self = static_cast<TMMWaveFile *>(data);
     if (self->OnChange)
         self->OnChange(self);
     try {
@@ -32,14 +32,14 @@ void TMMCustomWaveFile::WaveChanged(void *data, TMMWave *wave)
         self->OnChanged(self);
 }
 
-void TMMCustomWaveFile::SetPWaveFormat(const WAVEFORMATEX *format)
+void TMMWaveFile::SetPWaveFormat(const WAVEFORMATEX *format)
 {
     TMMDSPComponent::SetPWaveFormat(format);
     const WAVEFORMATEX *own = PWaveFormat();
     silence_ = own && own->wFormatTag == WAVE_FORMAT_PCM && own->wBitsPerSample == 8 ? 128 : 0;
 }
 
-void TMMCustomWaveFile::Open()
+void TMMWaveFile::Open()
 {
     TMMDSPComponent::Open();
     if (!IsSource())
@@ -53,7 +53,7 @@ void TMMCustomWaveFile::Open()
         OnOpen(this);
 }
 
-void TMMCustomWaveFile::Start()
+void TMMWaveFile::Start()
 {
     TMMDSPComponent::Start();
     if (IsSource() && opened_ && !reading_) {
@@ -62,14 +62,14 @@ void TMMCustomWaveFile::Start()
     }
 }
 
-void TMMCustomWaveFile::Stop()
+void TMMWaveFile::Stop()
 {
     if (opened_ && reading_)
         reading_ = false;
     TMMDSPComponent::Stop();
 }
 
-void TMMCustomWaveFile::Close()
+void TMMWaveFile::Close()
 {
     if (opened_) {
         Stop();
@@ -81,7 +81,7 @@ void TMMCustomWaveFile::Close()
     TMMDSPComponent::Close();
 }
 
-void TMMCustomWaveFile::BufferLoad(PWaveHdr lpWaveHdr, bool &MoreBuffers)
+void TMMWaveFile::BufferLoad(PWaveHdr lpWaveHdr, bool &MoreBuffers)
 {
     if (!IsSource()) {
         TMMDSPComponent::BufferLoad(lpWaveHdr, MoreBuffers);

@@ -9,12 +9,12 @@
 
 namespace tb {
 
-class TMMCustomWaveFile : public TMMDSPComponent {
+class TMMWaveFile : public TMMDSPComponent {
 public:
     using TNotifyEvent = std::function<void(TMMDSPComponent *Sender)>;
 
-    TMMCustomWaveFile();
-    ~TMMCustomWaveFile() override;
+    TMMWaveFile();
+    ~TMMWaveFile() override;
 
     TMMWave *Wave() { return &wave_; }
     const TMMWave *Wave() const { return &wave_; }
@@ -49,7 +49,5 @@ private:
     bool opened_ = false;
     bool reading_ = false;
 };
-
-class TMMWaveFile : public TMMCustomWaveFile {};
 
 } // namespace tb

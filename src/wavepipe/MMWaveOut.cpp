@@ -196,18 +196,13 @@ void TMMWaveOut::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam)
 
 void TMMWaveOut::BufferDone(uintptr_t tag)
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        --queued_;
-    }
+    --queued_;
     if (tag < buffers_.size() && buffers_[tag])
         buffers_[tag]->dwFlags |= WHDR_DONE;
-    if (resetting_) {
-        if (queued_ <= 0)
-            resetting_ = false;
+    // A reset waits for these notices only to count them.
+    if (stage_ == Stage::Resetting)
         return;
-    }
-    if (stopIssued_ || !IsPlaying())
+    if (stage_ == Stage::StopIssued || stage_ == Stage::StopDeferred || !IsPlaying())
         return;
     HandleDone();
 }
@@ -217,29 +212,27 @@ void TMMWaveOut::HandleDone()
     ++inHandler_;
     auto finish = [this] {
         --inHandler_;
-        if (inHandler_ == 0 && (stopping_ || queued_ <= 0)) {
-            if (stopping_) {
-                IssueStop();
-            } else {
-                drainSlices_ = 0;
-                StopWhenPlayed();
-            }
+        if (inHandler_ > 0)
+            return;
+        if (stage_ == Stage::StopDeferred) {
+            IssueStop();
+        } else if (queued_ <= 0 && stage_ == Stage::Refilling) {
+            stage_ = Stage::Draining;
+            drainSlices_ = 0;
+            StopWhenPlayed();
         }
     };
     try {
         if (buffersInUse_ > 0) {
             PWaveHdr finished = buffers_[size_t(ringIndex_)];
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                bytesPlayed_ += finished->dwBufferLength;
-            }
+            bytesPlayed_ += finished->dwBufferLength;
             const int index = ringIndex_;
             ringIndex_ = (ringIndex_ + 1) % buffersInUse_;
             finished->lpNextRing = buffers_[size_t(ringIndex_)];
             TMMDSPComponent::BufferReady(finished);
-            if (more_ && !stopping_) {
+            if (more_ && stage_ != Stage::StopDeferred) {
                 // A refill that brings nothing ends the data like a last buffer does.
-                if (Refill(finished) > 0 && !stopping_)
+                if (Refill(finished) > 0 && stage_ != Stage::StopDeferred)
                     Write(finished, index);
             }
         }
@@ -256,7 +249,7 @@ void TMMWaveOut::HandleDone()
 void TMMWaveOut::IssueStop()
 {
     drainTimer_.stop();
-    stopIssued_ = true;
+    stage_ = Stage::StopIssued;
     if (device_)
         device_->pause();
     window_->post(MM_WOM_STOP, handle_, 0);
@@ -266,7 +259,7 @@ void TMMWaveOut::IssueStop()
 // heard; stopping then would cut off the end of the sound.
 void TMMWaveOut::StopWhenPlayed()
 {
-    if (!device_ || !IsPlaying() || stopIssued_ || stopping_ || queued_ > 0)
+    if (!device_ || !IsPlaying() || stage_ != Stage::Draining || queued_ > 0)
         return; // stopped, or refilled by a reset meanwhile
     const WAVEFORMATEX *format = PWaveFormat();
     const uint64_t played = device_->position();
@@ -305,13 +298,12 @@ void TMMWaveOut::Write(PWaveHdr header, int index)
 {
     if (OnBufferFilled)
         OnBufferFilled(this, header);
-    if (stopIssued_)
+    if (stage_ == Stage::StopIssued)
         return;
     header->dwFlags = WHDR_PREPARED;
     device_->write(header->lpData, header->dwBufferLength, uintptr_t(index));
     if (const WAVEFORMATEX *format = PWaveFormat(); format && format->nBlockAlign)
         framesWritten_ += header->dwBufferLength / format->nBlockAlign;
-    std::lock_guard<std::mutex> hold(lock_);
     ++queued_;
 }
 
@@ -327,15 +319,13 @@ void TMMWaveOut::DeviceOpen()
         DeviceClose();
     if (IsOpen() || closing_)
         return;
-    closing_ = false;
-    resetting_ = false;
-    stopIssued_ = false;
+    stage_ = Stage::Idle;
     try {
         const WAVEFORMATEX &format = *PWaveFormat();
         if (!CanPlay(&format))
             RaiseDeviceError("WaveOutOpen", MMMessageText(MMMessage::CannotPlayFormat));
         handle_ = 0;
-        closeRequested_ = false;
+        closeAfterStop_ = false;
         {
             Walk walk(*this);
             TMMCustomSoundComponent::Open();
@@ -379,9 +369,7 @@ void TMMWaveOut::DeviceStart()
     try {
         bytesPlayed_ = 0;
         inHandler_ = 0;
-        stopping_ = false;
-        resetting_ = false;
-        stopIssued_ = false;
+        stage_ = Stage::Refilling;
         ringIndex_ = 0;
         queued_ = 0;
         framesWritten_ = 0;
@@ -459,15 +447,11 @@ void TMMWaveOut::DeviceStop()
     if (!IsPlaying() && !IsPaused())
         return;
     try {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopIssued_ = true;
-            resetting_ = queued_ > 0;
-        }
-        // Every queued buffer comes back with a done notice, counted while resetting.
+        stage_ = Stage::StopIssued;
+        // Every queued buffer comes back with a done notice, which only counts it now.
         device_->reset();
         if (inHandler_ > 0) {
-            stopping_ = true;
+            stage_ = Stage::StopDeferred;
             return;
         }
         state_ &= ~uint32_t(wosPlay | wosPause);
@@ -481,11 +465,10 @@ void TMMWaveOut::DeviceStop()
         buffersInUse_ = 0;
         queued_ = 0;
         ringIndex_ = 0;
-        stopping_ = false;
-        resetting_ = false;
+        stage_ = Stage::Idle;
         if (!Destroying() && OnStop)
             OnStop(this);
-        if (closeRequested_)
+        if (closeAfterStop_)
             DeviceClose();
     } catch (const std::exception &error) {
         if (!dynamic_cast<const EMMWaveOutError *>(&error))
@@ -499,17 +482,17 @@ void TMMWaveOut::DeviceClose()
 {
     if (!IsOpen() && !device_)
         return;
-    if (closing_ && !closeRequested_)
+    if (closing_ && !closeAfterStop_)
         return;
     try {
         closing_ = true;
         if (IsPlaying() || IsPaused())
             DeviceStop();
-        if (stopping_) {
-            closeRequested_ = true;
+        if (stage_ == Stage::StopDeferred) {
+            closeAfterStop_ = true;
             return;
         }
-        closeRequested_ = false;
+        closeAfterStop_ = false;
         bool exhausted = false;
         if (device_ && handle_) {
             device_.reset();
@@ -535,8 +518,9 @@ void TMMWaveOut::DeviceClose()
         device_.reset();
         handle_ = 0;
         state_ = wosClosed;
+        stage_ = Stage::Idle;
         closing_ = false;
-        closeRequested_ = false;
+        closeAfterStop_ = false;
     }
 }
 
@@ -546,11 +530,8 @@ void TMMWaveOut::DevicePause()
         DeviceOpen();
     if (!IsOpen() || IsPaused())
         return;
-    if (IsPlaying()) {
-        std::lock_guard<std::mutex> hold(lock_);
+    if (IsPlaying())
         device_->pause();
-        state_ |= wosPause;
-    }
     state_ |= wosPause;
     {
         Walk walk(*this);
@@ -564,7 +545,8 @@ void TMMWaveOut::DeviceRestart()
 {
     if (!IsPlaying() || !IsPaused())
         return;
-    resetting_ = false;
+    if (stage_ == Stage::Resetting)
+        stage_ = Stage::Refilling;
     device_->restart();
     state_ &= ~uint32_t(wosPause);
     {
@@ -577,21 +559,20 @@ void TMMWaveOut::DeviceRestart()
 
 void TMMWaveOut::DeviceReset()
 {
-    if ((!IsPlaying() && !IsPaused()) || resetting_ || !device_)
+    if ((!IsPlaying() && !IsPaused()) || stage_ == Stage::Resetting || !device_)
         return;
     try {
-        resetting_ = true;
+        // A stop under way stays under way through the reset.
+        const Stage after = stage_ == Stage::StopIssued || stage_ == Stage::StopDeferred ? stage_ : Stage::Refilling;
+        stage_ = Stage::Resetting;
         device_->pause();
         // Notices of buffers that finished before the pause are dropped unhandled.
-        const int dropped = window_->discardPending(MM_WOM_DONE, handle_);
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            queued_ -= dropped;
-            resetting_ = queued_ > 0;
-        }
+        queued_ -= window_->discardPending(MM_WOM_DONE, handle_);
         device_->reset();
-        WaitSlices([this] { return !resetting_; }, ResetSlices);
-        resetting_ = false;
+        WaitSlices([this] { return stage_ != Stage::Resetting || queued_ <= 0; }, ResetSlices);
+        // A stop that came meanwhile stands too.
+        if (stage_ == Stage::Resetting || stage_ == Stage::Refilling)
+            stage_ = after;
         device_->restart();
         device_->pause();
         ringIndex_ = 0;

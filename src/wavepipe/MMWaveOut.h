@@ -1,7 +1,8 @@
 // The wave output: the driver of a wave chain that plays the chain's data on the wave output
 // device. A ring of buffers stays queued at the device; each buffer the device finishes is
 // refilled from upstream at once. The device reports through a notification window on the main
-// thread, where every refill, conversion and file read of the chain runs.
+// thread, where every refill, conversion and file read of the chain runs; the device's own
+// worker thread touches nothing of this class, so it needs no lock.
 #pragma once
 
 #include "platform/MessageWindow.h"
@@ -14,7 +15,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace tb {
 
@@ -117,37 +117,48 @@ private:
     bool IsPlaying() const { return state_ & wosPlay; }
     bool IsPaused() const { return state_ & wosPause; }
 
+    // Where playing stands between Start and Stop. The device's worker thread only posts its
+    // notices to the window; everything here, fields included, lives on the main thread.
+    enum class Stage {
+        Idle,         // not playing
+        Refilling,    // playing: every buffer the device finishes is refilled at once
+        Resetting,    // a reset waits for the device to give back what was queued
+        Draining,     // the data ended: waiting until the device has played the last buffer
+        StopDeferred, // a stop came inside the done handler; it is issued when the handler returns
+        StopIssued,   // the stop is under way; the device's notices change nothing any more
+    };
+
     std::unique_ptr<QtMessageWindow> window_;
     TMMDeviceId deviceId_ = 0;
     std::unique_ptr<audio::WaveOutDevice> device_;
     uintptr_t handle_ = 0; // names the open device in its notices; 0 without one
     uintptr_t lastHandle_ = 0;
     uint32_t state_ = wosClosed;
+    Stage stage_ = Stage::Idle;
+    // Close was asked for while a stop was deferred: it follows the stop.
+    bool closeAfterStop_ = false;
+    // Inside DeviceClose (which may run handlers that close again).
+    bool closing_ = false;
+    // How deep the done handler is nested (the chain's refill may run handlers that stop).
+    int32_t inHandler_ = 0;
     std::array<PWaveHdr, MaxBuffers> buffers_{};
     int32_t ringIndex_ = 0;
     TMMCBMode callBackMode_ = cmWindow;
     int32_t deviceCount_ = 0;
     QString productName_;
     uint32_t driverVersion_ = 0;
-    int32_t inHandler_ = 0;
-    bool stopping_ = false;
-    bool closeRequested_ = false;
-    bool stopIssued_ = false;
-    bool closing_ = false;
-    bool resetting_ = false;
     bool looping_ = false;
     uint16_t loopCount_ = 0;
     uint32_t bytesPlayed_ = 0;
-    bool more_ = false;
+    bool more_ = false; // upstream has more data
     int32_t numBuffers_ = 10;
     int32_t buffersInUse_ = 0;
-    int32_t queued_ = 0;
+    int32_t queued_ = 0; // buffers at the device
     TMMTimeFormats timeFormat_ = tfByte;
     int walking_ = 0;
     uint64_t framesWritten_ = 0; // handed to the device since Start or the last reset
     int drainSlices_ = 0;
     QTimer drainTimer_;
-    std::mutex lock_;
 };
 
 } // namespace tb
