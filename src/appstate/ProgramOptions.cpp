@@ -33,6 +33,9 @@ void ProgramOptions::Read(TBigIniFile &ini, const QString &programFolder)
     LastPlayList = ini.ReadString(Section, "LastPlayList", d.LastPlayList);
     Mp3Dir = withTrailingSlash(ini.ReadString(Section, "Mp3Dir", d.Mp3Dir));
     WavDir = withTrailingSlash(ini.ReadString(Section, "WavDir", d.WavDir));
+    Jobs = ini.ReadInteger(Section, "Jobs", d.Jobs);
+    Mp3RateMode = ini.ReadInteger(Section, "Mp3RateMode", d.Mp3RateMode);
+    Mp3VbrQuality = ini.ReadInteger(Section, "Mp3VbrQuality", d.Mp3VbrQuality);
 }
 
 void ProgramOptions::Write(TBigIniFile &ini) const
@@ -51,6 +54,9 @@ void ProgramOptions::Write(TBigIniFile &ini) const
         ini.WriteInteger(Section, QString("VolLevel%1").arg(i), VolLevel[i]);
     ini.WriteString(Section, "Mp3Dir", Mp3Dir);
     ini.WriteString(Section, "WavDir", WavDir);
+    ini.WriteInteger(Section, "Jobs", Jobs);
+    ini.WriteInteger(Section, "Mp3RateMode", Mp3RateMode);
+    ini.WriteInteger(Section, "Mp3VbrQuality", Mp3VbrQuality);
 }
 
 } // namespace tb

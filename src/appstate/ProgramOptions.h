@@ -26,6 +26,11 @@ struct ProgramOptions {
     QString LastPlayList;
     QString Mp3Dir;
     QString WavDir;
+    // Files converted at once: 0 one per processor core, 1 one at a time, N at most N.
+    int32_t Jobs = 0;
+    // The MP3 rate mode: 0 constant, 1 variable (at Mp3VbrQuality, 0 best .. 9 smallest), 2 average.
+    int32_t Mp3RateMode = 0;
+    int32_t Mp3VbrQuality = 2;
 
     // The defaults, with the folders and the playlist in the program folder.
     static ProgramOptions Defaults(const QString &programFolder);

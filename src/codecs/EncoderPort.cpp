@@ -10,6 +10,7 @@ void GogoEncoderPort::SetEncodeType(EncodeChannelMode mode)
     // Both enumerations list the modes in the encoder's own order.
     encoder_.SetEncodeType(static_cast<TEncodeType>(mode));
 }
+void GogoEncoderPort::SetProcessors(int processors) { encoder_.SetProcessors(processors); }
 void GogoEncoderPort::SetSourceFile(const QString &path) { encoder_.SetSourceFile(path); }
 void GogoEncoderPort::SetDestinationFile(const QString &path) { encoder_.SetDestinationFile(path); }
 void GogoEncoderPort::StartEncode() { encoder_.StartEncode(); }

@@ -17,6 +17,8 @@ public:
     virtual ~EncoderPort() = default;
     virtual void SetBitRate(int kbps) = 0;
     virtual void SetEncodeType(EncodeChannelMode mode) = 0;
+    // How many processor cores one encoding may use (one long file split over several).
+    virtual void SetProcessors(int processors) = 0;
     virtual void SetSourceFile(const QString &path) = 0;
     virtual void SetDestinationFile(const QString &path) = 0;
     virtual void StartEncode() = 0;
@@ -33,6 +35,7 @@ public:
     explicit GogoEncoderPort(TGogoTea &encoder) : encoder_(encoder) {}
     void SetBitRate(int kbps) override;
     void SetEncodeType(EncodeChannelMode mode) override;
+    void SetProcessors(int processors) override;
     void SetSourceFile(const QString &path) override;
     void SetDestinationFile(const QString &path) override;
     void StartEncode() override;

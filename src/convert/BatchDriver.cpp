@@ -1,11 +1,8 @@
 #include "BatchDriver.h"
 
 #include "audioinfo/Describe.h"
-#include "platform/PathBytes.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <sys/stat.h>
+#include <QThread>
 
 namespace tb {
 
@@ -16,50 +13,56 @@ const char *const StartQuestions[2] = {
     "Now, all checked WAV files will be converted to MP3 files,\n"
     "click the button again to stop converting, continue?",
 };
-
-// True when both names lead to one file on disk (links and case-folding file systems included).
-bool sameFileOnDisk(const QString &a, const QString &b)
-{
-    struct stat sa {}, sb {};
-    if (::stat(pathToBytes(a).constData(), &sa) != 0 || ::stat(pathToBytes(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 } // namespace
 
 BatchDriver::BatchDriver(AppState &state, ActivityControl &activity, ProgramOptions &options, Dialogs &dialogs,
                          Shell &shell, FileSystem &fileSystem, ConvertWindowPort &window, InfoView &info)
-    : state_(state), activity_(activity), options_(options), dialogs_(dialogs), shell_(shell), fileSystem_(fileSystem), window_(window),
-      info_(info)
+    : state_(state), activity_(activity), options_(options), dialogs_(dialogs), shell_(shell), fileSystem_(fileSystem),
+      window_(window), info_(info), run_(*this, fileSystem)
 {
+}
+
+void BatchDriver::Attach(JobPool &mp3ToWav, JobPool &wavToMp3)
+{
+    pools_[ListIndexOf(dwMp3ToWav)] = &mp3ToWav;
+    pools_[ListIndexOf(dwWavToMp3)] = &wavToMp3;
 }
 
 void BatchDriver::Attach(Conversion *mp3ToWav, Conversion *wavToMp3)
 {
-    conversions_[ListIndexOf(dwMp3ToWav)] = mp3ToWav;
-    conversions_[ListIndexOf(dwWavToMp3)] = wavToMp3;
+    ownPools_[0] = std::make_unique<JobPool>(*mp3ToWav);
+    ownPools_[1] = std::make_unique<JobPool>(*wavToMp3);
+    Attach(*ownPools_[0], *ownPools_[1]);
 }
 
-Conversion &BatchDriver::Active() const { return *conversions_[ListIndexOf(state_.DoWhat)]; }
+int BatchDriver::JobsFor(int32_t jobsOption)
+{
+    return jobsOption > 0 ? jobsOption : std::max(1, QThread::idealThreadCount());
+}
+
+JobPool &BatchDriver::ActivePool() const { return *pools_[ListIndexOf(state_.DoWhat)]; }
 
 QString BatchDriver::CurrentFile() const
 {
-    return currentIndex_ >= 0 && currentIndex_ < state_.FileQueue.size() ? state_.FileQueue[currentIndex_] : QString();
+    const int index = run_.CurrentIndex();
+    return index >= 0 && index < int(run_.Files().size()) ? run_.Files()[size_t(index)].source : QString();
 }
 
-QString BatchDriver::DestinationFor(const QString &folder, const QString &source, const QString &extension)
+QStringList BatchDriver::FailedFiles() const
 {
-    QString name = source.mid(source.lastIndexOf('/') + 1);
-    int dot = name.lastIndexOf('.');
-    if (dot >= 0)
-        name.truncate(dot);
-    return folder + name + extension;
+    QStringList paths;
+    for (const Failure &f : Failures())
+        paths << f.path;
+    return paths;
 }
 
-QString BatchDriver::Destination(const QString &source) const
+QList<BatchDriver::Failure> BatchDriver::Failures() const
 {
-    const Conversion &c = Active();
-    return DestinationFor(c.DestinationFolder(), source, c.DestinationExtension());
+    QList<Failure> failures;
+    for (const BatchRun::File &f : run_.Files())
+        if (f.outcome == BatchRun::Outcome::Failed)
+            failures.append({f.source, f.reason});
+    return failures;
 }
 
 void BatchDriver::btnConvertClick()
@@ -72,7 +75,8 @@ void BatchDriver::btnConvertClick()
         ConfirmStop();
         break;
     case asIdle:
-        StartBatch();
+        if (!run_.Active())
+            StartBatch();
         break;
     }
 }
@@ -111,93 +115,54 @@ void BatchDriver::StartBatch()
         return;
     }
     window_.Repaint();
-    // Only the three known modes; anything else asks, so nothing is overwritten unasked.
-    batchOutputMode_ = (options_.OutputMode >= omAskMe && options_.OutputMode <= omSkip) ? options_.OutputMode : omAskMe;
-    failures_.clear();
-    passedOver_ = 0;
+    lookEntered_ = false;
+    shownIndex_ = -1;
+    std::vector<BatchRun::File> files;
+    for (const QString &path : state_.FileQueue)
+        files.push_back({path, 0, {}, BatchRun::Outcome::Waiting, {}});
+    run_.Start(std::move(files), {&ActivePool()}, options_.OutputMode, JobsFor(options_.Jobs));
+}
 
-    if (!SelectFrom(0)) {
-        EnableAllCheckBoxes(list);
-        const QString summary = FailureSummary(state_.DoWhat, failures_, state_.FileQueue.size(), passedOver_);
-        if (!summary.isEmpty())
-            dialogs_.message(summary);
+Answer BatchDriver::AskOverwrite(const QString &destination)
+{
+    const QString folder = ActivePool().First().DestinationFolder();
+    const Answer answer = dialogs_.confirmYesNoAbort(
+        QStringLiteral("The destionation file has existed, overwrite it?\n") + folder + destination.mid(folder.size()),
+        true);
+    window_.Repaint();
+    return answer;
+}
+
+void BatchDriver::FileStarting(int, Conversion &job)
+{
+    if (lookEntered_)
         return;
-    }
-    const bool started = ShowAndStart(CurrentFile(), true);
-
+    // The next files of a batch find the folder there already.
+    fileSystem_.createFolders(job.DestinationFolder());
+    lookEntered_ = true;
     window_.EnterConvertingLook();
     activity_.SetActivityState(asConverting);
-    SetStatus(info_, Active().StatusPrefix());
-    if (!started)
-        FileFailed(Active().StartFailureReason());
 }
 
-QStringList BatchDriver::FailedFiles() const
+void BatchDriver::FileShown(int index, Conversion &job)
 {
-    QStringList paths;
-    for (const Failure &f : failures_)
-        paths << f.path;
-    return paths;
+    shownIndex_ = index;
+    const QString &path = run_.Files()[size_t(index)].source;
+    MakeCurrentRow(path);
+    job.Display(path);
+    ShowStatus();
 }
 
-BatchDriver::Verdict BatchDriver::Examine(int index)
+void BatchDriver::ShowStatus()
 {
-    currentIndex_ = index;
-    // Lets the window repaint and the codecs report between candidates; a candidate is judged
-    // only on what the file system says now.
-    window_.ProcessPendingEvents();
-    const QString path = state_.FileQueue[index];
-    if (!Active().IsEligible(path)) {
-        const QString reason = Active().IneligibleReason();
-        if (reason.isEmpty())
-            ++passedOver_;
-        else
-            failures_.append({path, reason});
-        return Verdict::PassOver;
-    }
-    const QString destination = Destination(path);
-    if (!fileSystem_.fileExists(destination))
-        return Verdict::Take;
-    if (sameFileOnDisk(path, destination)) {
-        // Converting a file onto itself would destroy it.
-        failures_.append({path, QStringLiteral("the destination is the file itself")});
-        return Verdict::PassOver;
-    }
-    switch (batchOutputMode_) {
-    case omOverwrite:
-        return Verdict::Take;
-    case omSkip:
-        return Verdict::PassOver;
-    default:
-        break;
-    }
-    const QString folder = Active().DestinationFolder();
-    Answer answer = dialogs_.confirmYesNoAbort(QStringLiteral("The destionation file has existed, overwrite it?\n") +
-                                               folder + destination.mid(folder.size()));
-    window_.Repaint();
-    switch (answer) {
-    case Answer::Yes:
-        // Nothing is deleted beforehand: the codec replaces the file once the new one is complete.
-        return Verdict::Take;
-    case Answer::No:
-        return Verdict::PassOver;
-    default:
-        return Verdict::Abort;
-    }
-}
-
-bool BatchDriver::SelectFrom(int from)
-{
-    const int count = static_cast<int>(state_.FileQueue.size());
-    for (int index = from; index < count; ++index) {
-        Verdict verdict = Examine(index);
-        if (verdict == Verdict::Take)
-            return true;
-        if (verdict == Verdict::Abort)
-            break;
-    }
-    currentIndex_ = count;
-    return false;
+    if (!lookEntered_ || shownIndex_ < 0)
+        return;
+    // The file shown, and how many others run beside it.
+    const int others = run_.Running() - 1;
+    QString status = ActivePool().First().StatusPrefix() + info_.musicTitle();
+    if (others > 0)
+        status += QStringLiteral(" (+%1 more)").arg(others);
+    info_.setStatusText(status);
 }
 
 void BatchDriver::MakeCurrentRow(const QString &path)
@@ -212,131 +177,68 @@ void BatchDriver::MakeCurrentRow(const QString &path)
     }
 }
 
-void BatchDriver::FileFinished()
+void BatchDriver::FileEnded(int) { ShowStatus(); }
+
+void BatchDriver::ProgressChanged()
 {
-    if (!IsConverting())
+    if (!lookEntered_ || !run_.Active())
         return;
-    if (steps_.Busy()) {
-        finishedDuringQuestion_ = true;
-        return;
-    }
-    // Lets the window catch up (the last timecode of the finished file) before the next one starts.
-    window_.ProcessPendingEvents();
-    if (!StartNext())
-        EndBatch();
-}
-
-void BatchDriver::FileFailed(const QString &reason)
-{
-    if (!IsConverting())
-        return;
-    failures_.append({CurrentFile(), reason});
-    FileFinished();
-}
-
-bool BatchDriver::ShowAndStart(const QString &path, bool firstOfBatch)
-{
-    MakeCurrentRow(path);
-    Active().Display(path);
-    // The next files of a batch find the folder there already.
-    if (firstOfBatch)
-        fileSystem_.createFolders(Active().DestinationFolder());
-    return Active().StartFile(path, Destination(path), firstOfBatch);
-}
-
-bool BatchDriver::StartNext()
-{
-    // A file the codec refuses counts as failed and the next one is tried, so a batch never
-    // waits for a file that will not come.
-    while (SelectFrom(currentIndex_ + 1)) {
-        const QString path = CurrentFile();
-        if (ShowAndStart(path, false)) {
-            SetStatus(info_, Active().StatusPrefix());
-            return true;
-        }
-        failures_.append({path, Active().StartFailureReason()});
-    }
-    return false;
-}
-
-void BatchDriver::EndBatch()
-{
-    Active().EndBatch();
-    ResetToIdle(true);
+    const BatchProgress &progress = run_.Progress();
+    window_.ShowBatchProgress({progress.FilesDone(), progress.FilesTotal(), progress.Fraction(), progress.RemainingMs(),
+                               run_.Running()});
 }
 
 void BatchDriver::ConfirmStop()
 {
-    Conversion &conversion = Active();
-    conversion.HoldForQuestion();
-    finishedDuringQuestion_ = false;
+    if (!run_.Active())
+        return;
     bool stop = false;
     {
-        const StepGuard::Step question = steps_.Begin();
+        const StepGuard::Step question = run_.Hold();
         stop = dialogs_.confirm(QStringLiteral("Are you sure you want to stop converting?"));
-        // Lets a completion that was already on its way when the question opened reach
-        // FileFinished, which only records it while the question is open; the answer then decides.
+        // Lets a completion that was already on its way when the question opened arrive; the run
+        // records it while the question is open, and the answer then decides.
         window_.ProcessPendingEvents();
     }
     window_.Repaint();
-    if (stop) {
-        conversion.StopAfterQuestion();
-        ResetToIdle(false);
-    } else if (finishedDuringQuestion_) {
-        finishedDuringQuestion_ = false;
-        FileFinished();
-    } else {
-        conversion.ContinueAfterQuestion();
-    }
+    if (stop)
+        run_.Stop();
+    else
+        run_.Continue();
 }
 
-void BatchDriver::ResetToIdle(bool batchEnded)
+void BatchDriver::RunEnded()
+{
+    if (!lookEntered_) {
+        // Nothing started: the list is as it was, and the window never left idle.
+        EnableAllCheckBoxes(window_.List(state_.DoWhat));
+    } else {
+        ResetToIdle();
+    }
+    if (BeforeEndMessage)
+        BeforeEndMessage(run_);
+    const QString summary = BatchSummary::Text(state_.DoWhat, run_, ActivePool().First().EndMessage());
+    if (!summary.isEmpty())
+        dialogs_.message(summary);
+    // The folder opens only when there is something new in it.
+    if (options_.IsDoneOpenDir && run_.Count(BatchRun::Outcome::Converted) > 0)
+        shell_.openFolder(ActivePool().First().DestinationFolder());
+}
+
+void BatchDriver::ResetToIdle()
 {
     ConversionListPort &list = window_.List(state_.DoWhat);
     for (int row = 0; row < list.RowCount(); ++row)
         list.SetRowCheckBoxEnabled(row, true);
     list.ClearSelection();
     list.SetAutoPopup(true);
+    window_.HideBatchProgress();
     window_.ResetPositionSlider();
     window_.LeaveConvertingLook();
     ShowIdle(info_);
+    lookEntered_ = false;
+    shownIndex_ = -1;
     activity_.SetActivityState(asIdle);
-    if (batchEnded) {
-        // "All ... converted" only when it is true; otherwise the summary says what failed.
-        QString message = failures_.isEmpty() ? Active().EndMessage() : QString();
-        const QString summary = FailureSummary(state_.DoWhat, failures_, state_.FileQueue.size(), passedOver_);
-        if (!summary.isEmpty())
-            message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + summary;
-        if (!message.isEmpty())
-            dialogs_.message(message);
-    }
-    if (options_.IsDoneOpenDir)
-        shell_.openFolder(Active().DestinationFolder());
-}
-
-QString BatchDriver::FailureSummary(int32_t doWhat, const QList<Failure> &failures, int queued, int passedOver)
-{
-    QStringList lines;
-    if (!failures.isEmpty()) {
-        const QString kind = doWhat == dwWavToMp3 ? QStringLiteral("WAV") : QStringLiteral("MP3");
-        lines << QStringLiteral("%1 of %2 checked %3 %4 could not be converted:")
-                     .arg(failures.size())
-                     .arg(queued)
-                     .arg(kind, queued == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-        const int shown = 20;
-        for (int i = 0; i < failures.size() && i < shown; ++i) {
-            const Failure &f = failures[i];
-            const QString reason = f.reason.isEmpty() ? QStringLiteral("the reason is unknown") : f.reason;
-            lines << displayPath(FileNameOf(f.path)) + QStringLiteral(": ") + reason;
-        }
-        if (failures.size() > shown)
-            lines << QStringLiteral("... and %1 more").arg(failures.size() - shown);
-    }
-    if (passedOver == 1)
-        lines << QStringLiteral("1 file was not PCM WAV and was passed over");
-    else if (passedOver > 1)
-        lines << QStringLiteral("%1 files were not PCM WAV and were passed over").arg(passedOver);
-    return lines.join('\n');
 }
 
 } // namespace tb

@@ -1,81 +1,85 @@
-// The conversion batch: builds the queue from the checked files of the active list, asks, picks
-// each file by the overwrite policy, enters and leaves the converting state. The two conversion
-// directions plug in as Conversion objects and call FileFinished/FileFailed as files complete.
+// The window's conversion batch: builds the queue from the checked files of the active list,
+// asks, runs it (several files at once, by the option Jobs) and shows what happens: the file
+// started last, the progress of the whole, the converting look, and at the end what became of
+// every file. The scheduling itself is BatchRun's; the two directions come as pools of jobs.
+// Everything here runs on the user-interface thread.
 #pragma once
 
+#include "BatchRun.h"
+#include "BatchSummary.h"
 #include "Conversion.h"
 #include "ConvertPorts.h"
+#include "JobPool.h"
 #include "appstate/AppState.h"
 #include "appstate/ProgramOptions.h"
-#include "appstate/StepGuard.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace tb {
 
-enum OutputModes { omAskMe = 0, omOverwrite = 1, omSkip = 2 };
-
-class BatchDriver {
+class BatchDriver : private BatchRun::Observer {
 public:
     // The driver enters and leaves the converting state through `activity`.
     BatchDriver(AppState &state, ActivityControl &activity, ProgramOptions &options, Dialogs &dialogs, Shell &shell,
                 FileSystem &fileSystem, ConvertWindowPort &window, InfoView &info);
 
-    // The two directions, indexed by DoWhat.
+    // The jobs of the two directions, indexed by DoWhat.
+    void Attach(JobPool &mp3ToWav, JobPool &wavToMp3);
+    // One job for each direction.
     void Attach(Conversion *mp3ToWav, Conversion *wavToMp3);
 
     // The convert button: start a batch when idle, offer to stop it while converting.
     void btnConvertClick();
 
-    // Called by the conversions when the current file is done (or failed, and why): picks the
-    // next file and starts it, or ends the batch.
-    void FileFinished();
-    void FileFailed(const QString &reason);
+    // Runs before the end message, after the last file ended (the core makes the outputs
+    // durable here).
+    std::function<void(const BatchRun &)> BeforeEndMessage;
 
-    // Destination: the folder, then the source's file name with its extension replaced.
-    static QString DestinationFor(const QString &folder, const QString &source, const QString &extension);
+    // How many files run at once for an option value (0: one per processor core).
+    static int JobsFor(int32_t jobsOption);
+    static QString DestinationFor(const QString &folder, const QString &source, const QString &extension)
+    {
+        return BatchRun::DestinationFor(folder, source, extension);
+    }
 
-    int CurrentIndex() const { return currentIndex_; }
-    int BatchOutputMode() const { return batchOutputMode_; }
+    const BatchRun &Run() const { return run_; }
+    int CurrentIndex() const { return run_.CurrentIndex(); }
+    int BatchOutputMode() const { return run_.OutputMode(); }
     QString CurrentFile() const;
     QStringList FailedFiles() const;
     bool IsConverting() const { return state_.ActivityState == asConverting; }
-
-    struct Failure {
-        QString path;
-        QString reason;
-    };
-    const QList<Failure> &Failures() const { return failures_; }
+    using Failure = BatchSummary::Failure;
+    QList<Failure> Failures() const;
     // Files of a kind the direction passes over (WAV files that are not PCM).
-    int PassedOverCount() const { return passedOver_; }
-
-    // What the end of a batch says about the files that did not convert: how many of how many
-    // checked files failed, each as "file name: reason", and how many were passed over.
-    // Empty when there is nothing to tell.
-    static QString FailureSummary(int32_t doWhat, const QList<Failure> &failures, int queued, int passedOver);
+    int PassedOverCount() const { return run_.Count(BatchRun::Outcome::PassedOver); }
+    static QString FailureSummary(int32_t doWhat, const QList<Failure> &failures, int queued, int passedOver)
+    {
+        return BatchSummary::FailureLines(doWhat, failures, queued, passedOver);
+    }
 
 private:
-    enum class Verdict { Take, PassOver, Abort };
-
-    Conversion &Active() const;
-    QString Destination(const QString &source) const;
+    JobPool &ActivePool() const;
     void StartBatch();
     void ConfirmStop();
     void EnableAllCheckBoxes(ConversionListPort &list);
-    // Examines candidates from `from` on; true when one was taken (CurrentIndex names it).
-    bool SelectFrom(int from);
-    Verdict Examine(int index);
     void MakeCurrentRow(const QString &path);
-    // Makes the file's row current, shows the file and starts it; false when the codec refused it.
-    bool ShowAndStart(const QString &path, bool firstOfBatch);
-    // Shows and starts candidates until one starts; false when none is left.
-    bool StartNext();
-    void EndBatch();
-    void ResetToIdle(bool batchEnded);
+    void ShowStatus();
+    void ResetToIdle();
+
+    // BatchRun::Observer.
+    Answer AskOverwrite(const QString &destination) override;
+    void BetweenCandidates() override { window_.ProcessPendingEvents(); }
+    void FileStarting(int index, Conversion &job) override;
+    void FileShown(int index, Conversion &job) override;
+    void FileEnded(int index) override;
+    void ProgressChanged() override;
+    void RunEnded() override;
 
     AppState &state_;
     ActivityControl &activity_;
@@ -85,15 +89,11 @@ private:
     FileSystem &fileSystem_;
     ConvertWindowPort &window_;
     InfoView &info_;
-    Conversion *conversions_[2] = {nullptr, nullptr};
-    int currentIndex_ = 0;
-    int batchOutputMode_ = omAskMe;
-    QList<Failure> failures_;
-    int passedOver_ = 0;
-    // The stop question is a step: a file that completes while it is open is moved on from
-    // only after the answer, so a No never restarts a file that has already ended.
-    StepGuard steps_;
-    bool finishedDuringQuestion_ = false;
+    JobPool *pools_[2] = {nullptr, nullptr};
+    std::unique_ptr<JobPool> ownPools_[2];
+    BatchRun run_;
+    bool lookEntered_ = false;
+    int shownIndex_ = -1; // the file whose title and format the window shows
 };
 
 } // namespace tb

@@ -15,6 +15,9 @@ void ConnectDecoderEvents(EventLink &link, TXaudioPlayer &decoder, Mp3ToWavConve
     link.bind(decoder.OnNotifyInputTimecode, [&conversion](TXaudioPlayer *, uint8_t h, uint8_t m, uint8_t s, uint8_t f) {
         conversion.DecoderNotifyInputTimecode(h, m, s, f);
     });
+    link.bind(decoder.OnNotifyInputPosition, [&conversion](TXaudioPlayer *, uint32_t offset, uint32_t range) {
+        conversion.DecoderNotifyInputPosition(offset, range);
+    });
     link.bind(decoder.OnNotifyStreamDuration,
               [&conversion](TXaudioPlayer *, uint32_t duration) { conversion.DecoderNotifyStreamDuration(duration); });
     link.bind(decoder.OnNotifyError, [&conversion](TXaudioPlayer *, uint8_t, int16_t, const QString &message) {

@@ -7,8 +7,18 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace tb {
+
+// How far a running batch has come, as the window shows it.
+struct BatchProgressView {
+    int filesDone = 0;
+    int filesTotal = 0;
+    double fraction = 0; // of the audio to convert, 0 .. 1
+    std::optional<int64_t> remainingMs; // once it can be estimated
+    int running = 0;     // files being converted now
+};
 
 // The main window's part in a batch.
 class ConvertWindowPort {
@@ -23,6 +33,10 @@ public:
     virtual void ResetPositionSlider() = 0;
     // Tabs enabled with the colours they had before the batch, position clock in its normal colour.
     virtual void LeaveConvertingLook() = 0;
+    // The batch's progress (the disabled position slider shows the fraction); a batch that
+    // ended shows nothing any more.
+    virtual void ShowBatchProgress(const BatchProgressView &) {}
+    virtual void HideBatchProgress() {}
 };
 
 } // namespace tb

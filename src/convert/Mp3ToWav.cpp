@@ -3,15 +3,17 @@
 #include "audioinfo/AudioInfo.h"
 #include "audioinfo/Describe.h"
 #include "platform/Exception.h"
+#include "platform/PathBytes.h"
 
 #include <tonebridge/xaudio.h>
 
+#include <sys/stat.h>
+
 namespace tb {
 
-Mp3ToWavConversion::Mp3ToWavConversion(AppState &state, ProgramOptions &options, DecoderPort &decoder,
-                                       InfoView &info, TAudioInfo &musicInfo, BatchDriver &driver)
-    : state_(state), options_(options), decoder_(decoder), info_(info), musicInfo_(musicInfo), driver_(driver),
-      news_(decoder)
+Mp3ToWavConversion::Mp3ToWavConversion(const ProgramOptions &options, DecoderPort &decoder, InfoView &info,
+                                       TAudioInfo &musicInfo)
+    : options_(options), decoder_(decoder), info_(info), musicInfo_(musicInfo), news_(decoder)
 {
 }
 
@@ -24,12 +26,29 @@ QString Mp3ToWavConversion::EndMessage() const
 
 bool Mp3ToWavConversion::Converting() const
 {
-    return state_.DoWhat == dwMp3ToWav && state_.ActivityState == asConverting && !news_.Stale();
+    return reporter_ && reporter_->Runs(*this) && !news_.Stale();
+}
+
+int64_t Mp3ToWavConversion::AudioLengthMs(const QString &path)
+{
+    // From the first frame's bitrate and the bytes behind it: exact for constant bitrates, close
+    // enough for the others to weigh the file in the progress of a batch.
+    try {
+        musicInfo_.LoadFromFile(path);
+        const TMpegFrameHdr &hdr = musicInfo_.FrameHdr;
+        struct stat info {};
+        if (!hdr.Valid || hdr.BitrateBps() <= 0 || ::stat(pathToBytes(path).constData(), &info) != 0)
+            return 0;
+        const int64_t audioBytes = int64_t(info.st_size) - std::max(0, musicInfo_.FirstFrame);
+        return audioBytes > 0 ? audioBytes * 8000 / hdr.BitrateBps() : 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
 }
 
 void Mp3ToWavConversion::Display(const QString &path) { DescribeMpegFile(info_, musicInfo_, path); }
 
-bool Mp3ToWavConversion::StartFile(const QString &source, const QString &destination, bool firstOfBatch)
+bool Mp3ToWavConversion::StartFile(const QString &source, const QString &destination, bool firstOfBatch, int)
 {
     source_ = source;
     destination_ = destination;
@@ -84,19 +103,25 @@ void Mp3ToWavConversion::DecoderNotifyPlayerState(int32_t playerState)
 {
     if (!Converting() || playerState != XA_PLAYER_STATE_EOF)
         return;
-    driver_.FileFinished();
+    reporter_->FileFinished(*this);
 }
 
 void Mp3ToWavConversion::DecoderNotifyInputTimecode(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t)
 {
-    if (state_.ActivityState == asConverting && !news_.Stale())
+    if (Shown())
         info_.setCurrentTime(ClockText(hours, minutes, seconds));
 }
 
 void Mp3ToWavConversion::DecoderNotifyStreamDuration(uint32_t duration)
 {
-    if (state_.ActivityState == asConverting && !news_.Stale())
+    if (Shown())
         info_.setDurationTime(SecondsClockText(duration));
+}
+
+void Mp3ToWavConversion::DecoderNotifyInputPosition(uint32_t offset, uint32_t range)
+{
+    if (Converting() && range > 0)
+        reporter_->FileProgress(*this, double(offset) / double(range));
 }
 
 void Mp3ToWavConversion::DecoderNotifyError(const QString &message)
@@ -107,7 +132,7 @@ void Mp3ToWavConversion::DecoderNotifyError(const QString &message)
     // refusals of the commands that followed); the fence marks where that news ends, and the next
     // file's commands go after it.
     news_.Raise();
-    driver_.FileFailed(ReasonOf(message));
+    reporter_->FileFailed(*this, ReasonOf(message));
 }
 
 void Mp3ToWavConversion::DecoderNotifyPong(uint32_t tag) { news_.Pong(tag); }

@@ -23,12 +23,15 @@ template <typename Step> void ignoringFailure(Step step)
 }
 } // namespace
 
-WavToMp3Conversion::WavToMp3Conversion(AppState &state, ProgramOptions &options, EncoderPort &encoder,
-                                       InfoView &info, TMMWave &wavInfo, FileSystem &fileSystem,
-                                       BatchDriver &driver)
-    : state_(state), options_(options), encoder_(encoder), info_(info), wavInfo_(wavInfo), fileSystem_(fileSystem),
-      driver_(driver)
+WavToMp3Conversion::WavToMp3Conversion(const ProgramOptions &options, EncoderPort &encoder, InfoView &info,
+                                       TMMWave &wavInfo, FileSystem &fileSystem)
+    : options_(options), encoder_(encoder), info_(info), wavInfo_(wavInfo), fileSystem_(fileSystem)
 {
+}
+
+QString WavToMp3Conversion::EndMessage() const
+{
+    return QStringLiteral("All checked WAV files have been converted to MP3 files!");
 }
 
 int WavToMp3Conversion::BitRateFor(int32_t mp3Bitrate)
@@ -56,9 +59,32 @@ int64_t WavToMp3Conversion::ElapsedMs(int nowFrames, int allFrames, int64_t leng
 
 QString WavToMp3Conversion::StatusPrefix() const { return PrefixConvertingToMp3; }
 
-bool WavToMp3Conversion::Converting() const
+bool WavToMp3Conversion::Converting() const { return reporter_ && reporter_->Runs(*this); }
+
+bool WavToMp3Conversion::Probe(const QString &path)
 {
-    return state_.DoWhat == dwWavToMp3 && state_.ActivityState == asConverting;
+    if (wavInfo_.Loaded() && wavInfo_.FileName() == path)
+        return true;
+    try {
+        wavInfo_.SetFileName(path);
+    } catch (const std::exception &) {
+    }
+    return wavInfo_.Loaded() && wavInfo_.FileName() == path;
+}
+
+int64_t WavToMp3Conversion::AudioLengthMs(const QString &path)
+{
+    try {
+        if (!unreadableFileReason(path).isEmpty() || !Probe(path))
+            return 0;
+        TMMTimeFormats format = wavInfo_.TimeFormat();
+        wavInfo_.SetTimeFormat(tfMillisecond);
+        const int64_t length = wavInfo_.Duration();
+        wavInfo_.SetTimeFormat(format);
+        return length;
+    } catch (const std::exception &) {
+        return 0;
+    }
 }
 
 bool WavToMp3Conversion::IsEligible(const QString &path)
@@ -84,7 +110,9 @@ bool WavToMp3Conversion::IsEligible(const QString &path)
 
 void WavToMp3Conversion::Display(const QString &path)
 {
-    // The eligibility probe has just loaded this file into wavInfo.
+    // The eligibility probe has just loaded this file into wavInfo, unless another file of the
+    // batch was shown since.
+    Probe(path);
     DescribeLoadedWave(info_, path, wavInfo_);
     wavLengthMs_ = 0;
     // A failed load keeps the previous file in wavInfo; then the length is unknown.
@@ -99,7 +127,8 @@ void WavToMp3Conversion::Display(const QString &path)
     info_.setDurationTime(MillisecondsClockText(wavLengthMs_));
 }
 
-bool WavToMp3Conversion::StartFile(const QString &source, const QString &destination, bool firstOfBatch)
+bool WavToMp3Conversion::StartFile(const QString &source, const QString &destination, bool firstOfBatch,
+                                   int processors)
 {
     currentFailed_ = false;
     failureReason_.clear();
@@ -110,6 +139,7 @@ bool WavToMp3Conversion::StartFile(const QString &source, const QString &destina
         } else {
             fileSystem_.createFolders(options_.Mp3Dir);
         }
+        encoder_.SetProcessors(processors);
         encoder_.SetSourceFile(source);
         encoder_.SetDestinationFile(destination);
         encoder_.StartEncode();
@@ -143,7 +173,10 @@ void WavToMp3Conversion::EncoderProgress(int nowFrames, int allFrames)
 {
     if (!Converting())
         return;
-    info_.setCurrentTime(MillisecondsClockText(ElapsedMs(nowFrames, allFrames, wavLengthMs_)));
+    if (reporter_->Shows(*this))
+        info_.setCurrentTime(MillisecondsClockText(ElapsedMs(nowFrames, allFrames, wavLengthMs_)));
+    if (allFrames > 0)
+        reporter_->FileProgress(*this, double(nowFrames) / double(allFrames));
 }
 
 void WavToMp3Conversion::EncoderError(int errorCode)
@@ -161,9 +194,9 @@ void WavToMp3Conversion::EncoderFinish(bool)
     if (!Converting())
         return;
     if (currentFailed_)
-        driver_.FileFailed(failureReason_);
+        reporter_->FileFailed(*this, failureReason_);
     else
-        driver_.FileFinished();
+        reporter_->FileFinished(*this);
 }
 
 } // namespace tb

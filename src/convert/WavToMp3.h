@@ -1,11 +1,13 @@
-// PCM WAV to MP3: the encoder encodes each plain PCM file at the chosen bitrate and channel mode;
-// its progress moves the position clock and its finish moves the batch on.
+// PCM WAV to MP3: one job on an encoder of its own, which encodes each plain PCM file at the
+// chosen bitrate and channel mode; its progress moves the position clock and the batch's
+// progress, and its finish moves the batch on.
 #pragma once
 
-#include "BatchDriver.h"
 #include "Conversion.h"
-#include "ConvertPorts.h"
+#include "appstate/ProgramOptions.h"
+#include "audioinfo/InfoView.h"
 #include "codecs/EncoderPort.h"
+#include "platform/FileSystem.h"
 
 namespace tb {
 
@@ -13,8 +15,9 @@ class TMMWave;
 
 class WavToMp3Conversion : public Conversion {
 public:
-    WavToMp3Conversion(AppState &state, ProgramOptions &options, EncoderPort &encoder, InfoView &info,
-                       TMMWave &wavInfo, FileSystem &fileSystem, BatchDriver &driver);
+    // wavInfo probes the WAV files (it is shared by every job of the direction).
+    WavToMp3Conversion(const ProgramOptions &options, EncoderPort &encoder, InfoView &info, TMMWave &wavInfo,
+                       FileSystem &fileSystem);
 
     // The bitrate in kbit/s for an Mp3Bitrate index, and the channel mode for Mp3Stereo.
     static int BitRateFor(int32_t mp3Bitrate);
@@ -25,15 +28,16 @@ public:
     QString DestinationFolder() const override { return options_.Mp3Dir; }
     QString DestinationExtension() const override { return QStringLiteral(".mp3"); }
     QString StatusPrefix() const override;
+    QString EndMessage() const override;
     bool IsEligible(const QString &path) override;
     QString IneligibleReason() const override { return ineligibleReason_; }
+    int64_t AudioLengthMs(const QString &path) override;
     QString StartFailureReason() const override { return failureReason_; }
     void Display(const QString &path) override;
-    bool StartFile(const QString &source, const QString &destination, bool firstOfBatch) override;
+    bool StartFile(const QString &source, const QString &destination, bool firstOfBatch, int processors) override;
     void EndBatch() override;
     void HoldForQuestion() override;
     void ContinueAfterQuestion() override;
-    QString EndMessage() const override { return {}; }
 
     // The encoder's reports.
     void EncoderProgress(int nowFrames, int allFrames);
@@ -44,14 +48,14 @@ public:
 
 private:
     bool Converting() const;
+    // Loads the file into wavInfo unless it holds it already; false when it cannot be read.
+    bool Probe(const QString &path);
 
-    AppState &state_;
-    ProgramOptions &options_;
+    const ProgramOptions &options_;
     EncoderPort &encoder_;
     InfoView &info_;
     TMMWave &wavInfo_;
     FileSystem &fileSystem_;
-    BatchDriver &driver_;
     int64_t wavLengthMs_ = 0;
     bool currentFailed_ = false;
     QString ineligibleReason_; // empty: readable, but not PCM

@@ -26,6 +26,15 @@ CoreComponents CoreComponents::Load(const QString &libraryFolder)
     c.mp3Player = std::make_unique<TXaudioPlayer>(libraryFolder + "decoder.so");
     c.Encoder = std::make_unique<TGogoTea>(nullptr, libraryFolder + "encoder.so");
     c.Encoder->SetEncodeType(_STEREO);
+    // Conversions run at the normal priority, so a busy desktop does not starve them.
+    c.Encoder->SetPriority(tpNormal);
+    c.MakeDecoder = [libraryFolder] { return std::make_unique<TXaudioPlayer>(libraryFolder + "decoder.so"); };
+    c.MakeEncoder = [libraryFolder] {
+        auto encoder = std::make_unique<TGogoTea>(nullptr, libraryFolder + "encoder.so");
+        encoder->SetEncodeType(_STEREO);
+        encoder->SetPriority(tpNormal);
+        return encoder;
+    };
     c.wavInfo = std::make_unique<TMMWave>();
     c.wavPlayer = makeMainWavPlayer();
     c.MusicInfo = std::make_unique<TAudioInfo>();
@@ -43,12 +52,72 @@ ApplicationCore::ApplicationCore(AppContext &context, CoreComponents components)
       mp3PlayerEqualizer_(&mp3PlayerEqualizerOf_), decoderEqualizer_(&decoderEqualizerOf_),
       decoderPort_(*components_.Decoder), encoderPort_(*components_.Encoder),
       batch_(state_, *this, options_, context.dialogs, context.shell, context.fileSystem, *this, info_),
-      mp3ToWav_(state_, options_, decoderPort_, info_, *components_.MusicInfo, batch_),
-      wavToMp3_(state_, options_, encoderPort_, info_, *components_.wavInfo, context.fileSystem, batch_)
+      mp3ToWav_(options_, decoderPort_, info_, *components_.MusicInfo),
+      wavToMp3_(options_, encoderPort_, info_, *components_.wavInfo, context.fileSystem), mp3ToWavJobs_(mp3ToWav_),
+      wavToMp3Jobs_(wavToMp3_)
 {
-    batch_.Attach(&mp3ToWav_, &wavToMp3_);
+    constexpr int MostJobs = 64;
+    if (components_.MakeDecoder)
+        mp3ToWavJobs_.SetFactory([this] { return MakeMp3ToWavJob(); }, MostJobs);
+    if (components_.MakeEncoder)
+        wavToMp3Jobs_.SetFactory([this] { return MakeWavToMp3Job(); }, std::min(MostJobs, components_.EncoderJobLimit));
+    batch_.Attach(mp3ToWavJobs_, wavToMp3Jobs_);
     ConnectDecoderEvents(codecEvents_, *components_.Decoder, mp3ToWav_);
     ConnectEncoderEvents(codecEvents_, *components_.Encoder, wavToMp3_);
+}
+
+namespace {
+// A conversion job with the codec it owns; the job's events go when it goes.
+struct DecoderJob {
+    DecoderJob(std::unique_ptr<TXaudioPlayer> made, const ProgramOptions &options, InfoView &info, TAudioInfo &musicInfo)
+        : decoder(std::move(made)), port(*decoder), conversion(options, port, info, musicInfo)
+    {
+        ConnectDecoderEvents(events, *decoder, conversion);
+    }
+    std::unique_ptr<TXaudioPlayer> decoder;
+    XaudioDecoderPort port;
+    Mp3ToWavConversion conversion;
+    EventLink events; // last: unbinds first
+};
+
+struct EncoderJob {
+    EncoderJob(std::unique_ptr<TGogoTea> made, const ProgramOptions &options, InfoView &info, TMMWave &wavInfo,
+               FileSystem &fileSystem)
+        : encoder(std::move(made)), port(*encoder), conversion(options, port, info, wavInfo, fileSystem)
+    {
+        ConnectEncoderEvents(events, *encoder, conversion);
+    }
+    std::unique_ptr<TGogoTea> encoder;
+    GogoEncoderPort port;
+    WavToMp3Conversion conversion;
+    EventLink events; // last: unbinds first
+};
+} // namespace
+
+std::shared_ptr<Conversion> ApplicationCore::MakeMp3ToWavJob()
+{
+    std::unique_ptr<TXaudioPlayer> decoder = components_.MakeDecoder();
+    if (!decoder)
+        return nullptr;
+    TXaudioPlayer *player = decoder.get();
+    // Every conversion decoder shapes its files with the same equalizer.
+    if (equalizerApplied_) {
+        EqualizerOf<TXaudioPlayer> target(*player);
+        tb::ApplyEqualizer(normalizing_, levels_, nullptr, &target);
+    }
+    auto job = std::make_shared<DecoderJob>(std::move(decoder), options_, info_, *components_.MusicInfo);
+    extraDecoders_.push_back(player);
+    return std::shared_ptr<Conversion>(job, &job->conversion);
+}
+
+std::shared_ptr<Conversion> ApplicationCore::MakeWavToMp3Job()
+{
+    std::unique_ptr<TGogoTea> encoder = components_.MakeEncoder();
+    if (!encoder)
+        return nullptr;
+    auto job = std::make_shared<EncoderJob>(std::move(encoder), options_, info_, *components_.wavInfo,
+                                            context_.fileSystem);
+    return std::shared_ptr<Conversion>(job, &job->conversion);
 }
 
 ApplicationCore::~ApplicationCore() = default;
@@ -134,7 +203,14 @@ void ApplicationCore::setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerT
 
 void ApplicationCore::ApplyEqualizer(bool normalizing, const VolLevels &levels)
 {
+    normalizing_ = normalizing;
+    levels_ = levels;
+    equalizerApplied_ = true;
     tb::ApplyEqualizer(normalizing, levels, mp3PlayerEqualizer_, decoderEqualizer_);
+    for (TXaudioPlayer *decoder : extraDecoders_) {
+        EqualizerOf<TXaudioPlayer> target(*decoder);
+        tb::ApplyEqualizer(normalizing, levels, nullptr, &target);
+    }
 }
 
 } // namespace tb

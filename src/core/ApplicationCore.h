@@ -14,6 +14,7 @@
 #include "appstate/ProgramOptions.h"
 #include "codecs/XaudioPlayer.h"
 #include "convert/BatchDriver.h"
+#include "convert/JobPool.h"
 #include "codecs/DecoderPort.h"
 #include "codecs/EncoderPort.h"
 #include "convert/CodecEvents.h"
@@ -21,7 +22,9 @@
 #include "convert/WavToMp3.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tb {
 
@@ -47,6 +50,12 @@ struct CoreComponents {
     std::unique_ptr<TMMWavePlayer> wavPlayer; // plays the WAV list's files
     std::unique_ptr<TAudioInfo> MusicInfo;
     std::unique_ptr<TAudio> Mixer; // the system mixer behind the volume slider
+    // More conversion decoders and encoders, for the files a batch converts at once (each with
+    // its own codec instance). Unset: a batch converts one file at a time in that direction.
+    std::function<std::unique_ptr<TXaudioPlayer>()> MakeDecoder;
+    std::function<std::unique_ptr<TGogoTea>()> MakeEncoder;
+    // How many encoders can encode at once in this process (a library with one work area: 1).
+    int EncoderJobLimit = 1;
 
     // The decoders on libraryFolder + "decoder.so" (loaded at their first command), the encoder
     // on libraryFolder + "encoder.so": raises "Lost encoder.so!" when that cannot be used.
@@ -89,6 +98,8 @@ public:
     BatchDriver &batch() { return batch_; }
     Mp3ToWavConversion &mp3ToWav() { return mp3ToWav_; }
     WavToMp3Conversion &wavToMp3() { return wavToMp3_; }
+    JobPool &mp3ToWavJobs() { return mp3ToWavJobs_; }
+    JobPool &wavToMp3Jobs() { return wavToMp3Jobs_; }
 
     // The window's lists; start-up, exit and a batch need them attached.
     void attachLists(ListsPort *lists) { lists_ = lists; }
@@ -117,6 +128,10 @@ signals:
     void convertingLookChanged(bool converting);
     // The position slider goes back to 0 and is disabled.
     void positionSliderReset();
+    // How far the batch has come: files done of all, the fraction of the audio, the milliseconds
+    // left (-1 until they can be estimated) and how many files run now. Hidden at its end.
+    void batchProgressChanged(int filesDone, int filesTotal, double fraction, qint64 remainingMs, int running);
+    void batchProgressHidden();
     // The window should repaint now (after a question, before a long step).
     void repaintRequested();
     void menuSkinApplied(int32_t skin);
@@ -133,6 +148,15 @@ private:
     void EnterConvertingLook() override { emit convertingLookChanged(true); }
     void ResetPositionSlider() override { emit positionSliderReset(); }
     void LeaveConvertingLook() override { emit convertingLookChanged(false); }
+    void ShowBatchProgress(const BatchProgressView &view) override
+    {
+        emit batchProgressChanged(view.filesDone, view.filesTotal, view.fraction, view.remainingMs.value_or(-1),
+                                  view.running);
+    }
+    void HideBatchProgress() override { emit batchProgressHidden(); }
+    // More jobs for a batch, each on a codec instance of its own.
+    std::shared_ptr<Conversion> MakeMp3ToWavJob();
+    std::shared_ptr<Conversion> MakeWavToMp3Job();
 
     AppContext &context_;
     AppState state_;
@@ -148,6 +172,13 @@ private:
     BatchDriver batch_;
     Mp3ToWavConversion mp3ToWav_;
     WavToMp3Conversion wavToMp3_;
+    JobPool mp3ToWavJobs_;
+    JobPool wavToMp3Jobs_;
+    // The equalizer last applied, for conversion decoders made later, and those made so far.
+    bool normalizing_ = false;
+    VolLevels levels_{};
+    bool equalizerApplied_ = false;
+    std::vector<TXaudioPlayer *> extraDecoders_;
     ListsPort *lists_ = nullptr;
     std::unique_ptr<PlayerAssembly> player_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.

@@ -38,15 +38,18 @@ bool QtDialogs::confirm(const QString &text)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-Answer QtDialogs::confirmYesNoAbort(const QString &text)
+Answer QtDialogs::confirmYesNoAbort(const QString &text, bool offerToAll)
 {
-    auto button = QMessageBox::question(parentWindow(), caption(), text,
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, QMessageBox::No);
-    if (button == QMessageBox::Yes)
-        return Answer::Yes;
-    if (button == QMessageBox::No)
-        return Answer::No;
-    return Answer::Abort;
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort;
+    if (offerToAll)
+        buttons |= QMessageBox::YesToAll | QMessageBox::NoToAll;
+    switch (QMessageBox::question(parentWindow(), caption(), text, buttons, QMessageBox::No)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::NoToAll: return Answer::NoToAll;
+    default: return Answer::Abort;
+    }
 }
 
 QStringList QtDialogs::openFiles(const QString &filter, bool multiSelect, const QString &startFolder)

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace tb {
 
-enum class Answer { Yes, No, Abort };
+enum class Answer { Yes, No, Abort, YesToAll, NoToAll };
 
 class Dialogs {
 public:
@@ -17,7 +17,9 @@ public:
     virtual void message(const QString &text) = 0;
     // Yes/No; only Yes answers true.
     virtual bool confirm(const QString &text) = 0;
-    virtual Answer confirmYesNoAbort(const QString &text) = 0;
+    // Yes/No/Abort; with offerToAll also "Yes to All" and "No to All", for the questions of
+    // many files.
+    virtual Answer confirmYesNoAbort(const QString &text, bool offerToAll = false) = 0;
     // Chosen paths in the order given, empty when cancelled. Filters are pairs of a description
     // and patterns, all joined by "|": "Wave File (*.wav)|*.wav|All File (*.*)|*.*".
     virtual QStringList openFiles(const QString &filter, bool multiSelect, const QString &startFolder = {}) = 0;
@@ -36,7 +38,7 @@ class QtDialogs : public Dialogs {
 public:
     void message(const QString &text) override;
     bool confirm(const QString &text) override;
-    Answer confirmYesNoAbort(const QString &text) override;
+    Answer confirmYesNoAbort(const QString &text, bool offerToAll = false) override;
     QStringList openFiles(const QString &filter, bool multiSelect, const QString &startFolder = {}) override;
     QString saveFile(const QString &filter, const QString &defaultExt, const QString &startFolder) override;
     QString browseFolder(const QString &title, const QString &startFolder) override;

@@ -10,6 +10,8 @@ void ScriptedDialogs::message(const QString &text) { shown.push_back({"message",
 bool ScriptedDialogs::confirm(const QString &text)
 {
     shown.push_back({"confirm", text});
+    if (duringQuestion)
+        duringQuestion(text);
     if (confirmAnswers.empty())
         return false;
     bool answer = confirmAnswers.front();
@@ -17,9 +19,12 @@ bool ScriptedDialogs::confirm(const QString &text)
     return answer;
 }
 
-Answer ScriptedDialogs::confirmYesNoAbort(const QString &text)
+Answer ScriptedDialogs::confirmYesNoAbort(const QString &text, bool offerToAll)
 {
     shown.push_back({"yesnoabort", text});
+    lastOfferedToAll = offerToAll;
+    if (duringQuestion)
+        duringQuestion(text);
     if (yesNoAbortAnswers.empty())
         return Answer::Abort;
     Answer answer = yesNoAbortAnswers.front();

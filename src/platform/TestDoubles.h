@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -31,10 +32,13 @@ public:
     std::vector<Shown> shown;
     QString lastDefaultExt, lastStartFolder;
     bool lastMultiSelect = false;
+    bool lastOfferedToAll = false;
+    // Runs while a question is open, as events that arrive meanwhile would.
+    std::function<void(const QString &text)> duringQuestion;
 
     void message(const QString &text) override;
     bool confirm(const QString &text) override;
-    Answer confirmYesNoAbort(const QString &text) override;
+    Answer confirmYesNoAbort(const QString &text, bool offerToAll = false) override;
     QStringList openFiles(const QString &filter, bool multiSelect, const QString &startFolder = {}) override;
     QString saveFile(const QString &filter, const QString &defaultExt, const QString &startFolder) override;
     QString browseFolder(const QString &title, const QString &startFolder) override;

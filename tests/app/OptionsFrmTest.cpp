@@ -262,7 +262,8 @@ TEST_F(OptionsFrmTest, OkWritesTheKeysInOrderWithoutLastPlayList)
                           "IsOurMp3Player=1\r\nIsDoneOpenDir=1\r\nIsNormalizing=1\r\nOutputMode=0\r\nSkin=0\r\n"
                           "Mp3Bitrate=8\r\nMp3Stereo=2\r\nVolLevel0=50\r\nVolLevel1=50\r\nVolLevel2=50\r\n"
                           "VolLevel3=50\r\nVolLevel4=50\r\nVolLevel5=50\r\nVolLevel6=50\r\nVolLevel7=100\r\n"
-                          "Mp3Dir=" + dir + "Mp3/\r\nWavDir=" + dir + "Wav/\r\n\r\n");
+                          "Mp3Dir=" + dir + "Mp3/\r\nWavDir=" + dir + "Wav/\r\nJobs=0\r\nMp3RateMode=0\r\n"
+                          "Mp3VbrQuality=2\r\n\r\n");
     EXPECT_TRUE(frm.options().IsActiveSnd);
     EXPECT_EQ(frm.options().Mp3Stereo, 2);
     EXPECT_EQ(frm.options().VolLevel[7], 100);

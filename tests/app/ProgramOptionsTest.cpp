@@ -63,7 +63,7 @@ TEST(ProgramOptions, WriteStoresTheDialogKeysInOrderWithoutLastPlayList)
                          "IsDoneOpenDir=1\r\nIsNormalizing=1\r\nOutputMode=0\r\nSkin=0\r\nMp3Bitrate=8\r\n"
                          "Mp3Stereo=1\r\nVolLevel0=50\r\nVolLevel1=50\r\nVolLevel2=50\r\nVolLevel3=50\r\n"
                          "VolLevel4=50\r\nVolLevel5=50\r\nVolLevel6=50\r\nVolLevel7=50\r\nMp3Dir=/p/Mp3/\r\n"
-                         "WavDir=/p/Wav/\r\n\r\n"));
+                         "WavDir=/p/Wav/\r\nJobs=0\r\nMp3RateMode=0\r\nMp3VbrQuality=2\r\n\r\n"));
 }
 
 } // namespace

@@ -76,8 +76,8 @@ protected:
     FakeEncoder encoder;
     StateActivity activity{state};
     BatchDriver driver{state, activity, options, dialogs, shell, fileSystem, window, info};
-    Mp3ToWavConversion mp3ToWav{state, options, decoder, info, musicInfo, driver};
-    WavToMp3Conversion wavToMp3{state, options, encoder, info, wavInfo, fileSystem, driver};
+    Mp3ToWavConversion mp3ToWav{options, decoder, info, musicInfo};
+    WavToMp3Conversion wavToMp3{options, encoder, info, wavInfo, fileSystem};
 };
 
 TEST_F(BatchTest, EmptyListDoesNothing)
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"unknown_mode_asks", 7, {Answer::No, Answer::No}, {"b.wav"}, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(BatchTest, SkipWithEveryDestinationPresentStartsNothingSilently)
+TEST_F(BatchTest, SkipWithEveryDestinationPresentStartsNothingAndSaysSo)
 {
     options.OutputMode = omSkip;
     mp3("a.mp3");
@@ -232,22 +232,58 @@ TEST_F(BatchTest, SkipWithEveryDestinationPresentStartsNothingSilently)
     existing("wav/a.wav");
     startBatch();
     EXPECT_EQ(state.ActivityState, asIdle);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 0 of 1 checked MP3 file.\n"
+                                              "Skipped because the WAV file existed: 1."});
+    EXPECT_TRUE(shell.opened.isEmpty()) << "nothing new to show in the folder";
     EXPECT_TRUE(window.lists[0].allEnabled());
     EXPECT_TRUE(decoder.calls.isEmpty());
 }
 
-TEST_F(BatchTest, SameNameFromTwoFoldersMeetsOneDestination)
+struct SameNameCase {
+    const char *name;
+    int outputMode;
+};
+
+class SameName : public BatchTest, public ::testing::WithParamInterface<SameNameCase> {};
+
+TEST_P(SameName, TwoSourcesOfOneNameEachGetAnOutputAndNeitherReplacesTheOther)
 {
-    options.OutputMode = omSkip;
+    options.OutputMode = GetParam().outputMode;
     QString first = mp3("song.mp3");
     QString second = dir.write("other/song.mp3", "x");
     window.lists[0].rows.push_back({second, true});
+    dialogs.yesNoAbortAnswers = {Answer::Yes, Answer::Yes};
     startBatch();
     existing("wav/song.wav"); // the decoder wrote the first one
     mp3ToWav.DecoderNotifyPlayerState(3);
-    EXPECT_EQ(decoder.calls.filter("InputOpen").size(), 1) << "the second is passed over under Skip";
+    EXPECT_EQ(decoder.calls.filter("OutputOpen"),
+              (QStringList{"OutputOpen(wav:" + dir.file("wav/song.wav") + ")",
+                           "OutputOpen(wav:" + dir.file("wav/song (2).wav") + ")"}));
+    EXPECT_TRUE(dialogs.questions().filter("overwrite").isEmpty()) << "what this batch wrote is never asked about";
+    mp3ToWav.DecoderNotifyPlayerState(3);
     EXPECT_EQ(state.ActivityState, asIdle);
+    EXPECT_EQ(dialogs.messages(), QStringList{"All checked MP3 files have been converted to WAV files!"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SameName,
+                         ::testing::Values(SameNameCase{"ask", omAskMe}, SameNameCase{"overwrite", omOverwrite},
+                                           SameNameCase{"skip", omSkip}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, ASecondRunOverTheSameNamesTreatsBothOutputsByThePolicy)
+{
+    options.OutputMode = omSkip;
+    mp3("song.mp3");
+    QString second = dir.write("other/song.mp3", "x");
+    window.lists[0].rows.push_back({second, true});
+    QDir().mkpath(dir.file("wav"));
+    existing("wav/song.wav");
+    existing("wav/song (2).wav");
+    startBatch();
+    // The first is skipped, so the plain name is free for the second, whose output exists too.
+    EXPECT_TRUE(decoder.calls.filter("OutputOpen").isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 0 of 2 checked MP3 files.\n"
+                                              "Skipped because the WAV file existed: 2."});
 }
 
 TEST_F(BatchTest, StopAnsweredNoResumesTheSameFileAndYesGoesIdle)
@@ -266,8 +302,10 @@ TEST_F(BatchTest, StopAnsweredNoResumesTheSameFileAndYesGoesIdle)
     driver.btnConvertClick();
     EXPECT_EQ(decoder.calls, (QStringList{"Pause", "Stop", "OutputClose", "InputClose"}));
     EXPECT_EQ(state.ActivityState, asIdle);
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << "a stop shows no final message";
-    EXPECT_EQ(shell.opened, QStringList{"folder:" + dir.file("wav/")});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converting was stopped.\n"
+                                              "Converted to WAV: 0 of 1 checked MP3 file.\n"
+                                              "Not done because converting was stopped: 1."});
+    EXPECT_TRUE(shell.opened.isEmpty()) << "nothing was written, so there is nothing to show";
     decoder.calls.clear();
     mp3ToWav.DecoderNotifyPlayerState(3);
     EXPECT_TRUE(decoder.calls.isEmpty());
@@ -284,7 +322,8 @@ TEST_F(BatchTest, RefusedStartCountsAsFailedAndTheBatchMovesOn)
     mp3ToWav.DecoderNotifyPlayerState(3);
     EXPECT_EQ(state.ActivityState, asIdle);
     // Not "All ... converted": the end message begins with what failed, and why.
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 of 2 checked MP3 files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 1 of 2 checked MP3 files.\n"
+                                              "1 of 2 checked MP3 files could not be converted:\n"
                                               "a.mp3: refused"});
 }
 
@@ -296,7 +335,8 @@ TEST_F(BatchTest, EveryStartRefusedEndsTheBatchWithTheFailures)
     startBatch();
     EXPECT_EQ(state.ActivityState, asIdle);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0], "2 of 2 checked MP3 files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages()[0], "Converted to WAV: 0 of 2 checked MP3 files.\n"
+                                     "2 of 2 checked MP3 files could not be converted:\n"
                                      "a.mp3: refused\n"
                                      "b.mp3: refused");
 }
@@ -318,7 +358,8 @@ TEST_F(BatchTest, DecoderErrorFailsTheFileAndStaleNewsIsIgnoredUntilThePong)
     mp3ToWav.DecoderNotifyPlayerState(3); // b's end
     EXPECT_EQ(state.ActivityState, asIdle);
     // The decoder's text is the reason; the path it quotes is not repeated.
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 of 2 checked MP3 files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 1 of 2 checked MP3 files.\n"
+                                              "1 of 2 checked MP3 files could not be converted:\n"
                                               "a.mp3: cannot decode: damaged frame"});
 }
 
@@ -332,7 +373,8 @@ TEST_F(BatchTest, AFileIsNeverConvertedOntoItself)
     EXPECT_EQ(state.ActivityState, asIdle);
     EXPECT_TRUE(decoder.calls.isEmpty());
     EXPECT_EQ(TempDir::read(self), QByteArray("precious"));
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 of 1 checked MP3 file could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 0 of 1 checked MP3 file.\n"
+                                              "1 of 1 checked MP3 file could not be converted:\n"
                                               "x.wav: the destination is the file itself"});
 }
 
@@ -368,8 +410,9 @@ TEST_F(BatchTest, WavBatchPassesOverCompressedFilesAndSetsTheEncoder)
     wavToMp3.EncoderFinish(false);
     EXPECT_EQ(encoder.calls, (QStringList{"ResumeEncode", "AbortEncode"}));
     EXPECT_EQ(state.ActivityState, asIdle);
-    // A WAV batch says only how many files it passed over as not PCM.
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 file was not PCM WAV and was passed over"});
+    // A WAV batch says how many files it converted and how many it passed over as not PCM.
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to MP3: 2 of 3 checked WAV files.\n"
+                                              "1 file was not PCM WAV and was passed over"});
     EXPECT_EQ(shell.opened, QStringList{"folder:" + dir.file("mp3/")});
     EXPECT_TRUE(dialogs.shown.size() == 2) << "the compressed file was never asked about";
 }
@@ -448,7 +491,11 @@ TEST_F(BatchTest, EncoderErrorCountsTheFileAsFailedAndStopIgnoresTheLateFinish)
     EXPECT_EQ(state.ActivityState, asIdle);
     wavToMp3.EncoderFinish(true); // the abort's own finish
     EXPECT_EQ(state.ActivityState, asIdle);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converting was stopped.\n"
+                                              "Converted to MP3: 0 of 2 checked WAV files.\n"
+                                              "Not done because converting was stopped: 1.\n"
+                                              "1 of 2 checked WAV files could not be converted:\n"
+                                              "a.wav: encoder error -1"});
 }
 
 TEST_F(BatchTest, WavBatchWithFailuresEndsWithTheirList)
@@ -460,7 +507,8 @@ TEST_F(BatchTest, WavBatchWithFailuresEndsWithTheirList)
     wavToMp3.EncoderError(4);
     wavToMp3.EncoderFinish(true);
     EXPECT_EQ(state.ActivityState, asIdle);
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 of 1 checked WAV file could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to MP3: 0 of 1 checked WAV file.\n"
+                                              "1 of 1 checked WAV file could not be converted:\n"
                                               "a.wav: cannot write the MP3 file: No space left on device"});
 }
 
@@ -485,7 +533,8 @@ TEST_F(BatchTest, WavFilesThatVanishedAreDamagedOrUnreadableFailWithTheirReason)
     EXPECT_EQ(encoder.calls.filter("SetSourceFile"), QStringList{"SetSourceFile(" + good + ")"});
     wavToMp3.EncoderFinish(false);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0], "3 of 6 checked WAV files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages()[0], "Converted to MP3: 1 of 6 checked WAV files.\n"
+                                     "3 of 6 checked WAV files could not be converted:\n"
                                      "gone.wav: No such file or directory\n"
                                      "damaged.wav: Invalid wave file...\n"
                                      "pipe.wav: not a regular file\n"
@@ -568,7 +617,7 @@ TEST(StopQuestion, AFileThatEndsWhileTheQuestionIsOpenIsNotRestartedByNo)
     FakeDecoder decoder;
     StateActivity activity{state};
     BatchDriver driver{state, activity, options, dialogs, shell, fileSystem, window, info};
-    Mp3ToWavConversion mp3ToWav{state, options, decoder, info, musicInfo, driver};
+    Mp3ToWavConversion mp3ToWav{options, decoder, info, musicInfo};
     driver.Attach(&mp3ToWav, &mp3ToWav);
     for (const char *name : {"a.mp3", "b.mp3"})
         window.lists[0].rows.push_back({dir.write(name, "x"), true});

@@ -106,6 +106,8 @@ public:
 
     void SetBitRate(int kbps) override { bitRate = kbps; record(QStringLiteral("SetBitRate(%1)").arg(kbps)); }
     void SetEncodeType(EncodeChannelMode m) override { mode = m; record(QStringLiteral("SetEncodeType(%1)").arg(int(m))); }
+    int processors = 0; // the last count given, not logged
+    void SetProcessors(int n) override { processors = n; }
     void SetSourceFile(const QString &path) override { record("SetSourceFile(" + path + ")"); }
     void SetDestinationFile(const QString &path) override { record("SetDestinationFile(" + path + ")"); }
     void StartEncode() override { record("StartEncode"); }

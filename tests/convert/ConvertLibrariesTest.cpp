@@ -81,8 +81,8 @@ protected:
     GogoEncoderPort encoderPort{encoder};
     StateActivity activity{state};
     BatchDriver driver{state, activity, options, dialogs, shell, fileSystem, window, info};
-    Mp3ToWavConversion mp3ToWav{state, options, decoderPort, info, musicInfo, driver};
-    WavToMp3Conversion wavToMp3{state, options, encoderPort, info, wavInfo, fileSystem, driver};
+    Mp3ToWavConversion mp3ToWav{options, decoderPort, info, musicInfo};
+    WavToMp3Conversion wavToMp3{options, encoderPort, info, wavInfo, fileSystem};
     EventLink codecEvents;
 };
 
@@ -132,7 +132,8 @@ TEST_F(LibraryBatch, DamagedFileFailsAndTheNextIsConverted)
     runBatch();
     EXPECT_TRUE(readWav(options.WavDir + "mono.wav").valid);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0], "1 of 2 checked MP3 files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages()[0], "Converted to WAV: 1 of 2 checked MP3 files.\n"
+                                     "1 of 2 checked MP3 files could not be converted:\n"
                                      "noise.mp3: input file is not an MPEG audio stream");
     EXPECT_FALSE(QFileInfo::exists(options.WavDir + "noise.wav")) << "a failed file leaves no stub";
 }
@@ -169,7 +170,8 @@ TEST_F(LibraryBatch, PcmWavFilesBecomeMp3sAtTheChosenBitrateAndModeAndCompressed
     options.Mp3Stereo = 2;  // joint stereo
     state.DoWhat = dwWavToMp3;
     runBatch();
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 file was not PCM WAV and was passed over"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to MP3: 3 of 4 checked WAV files.\n"
+                                              "1 file was not PCM WAV and was passed over"});
     EXPECT_FALSE(QFileInfo::exists(options.Mp3Dir + "adpcm.mp3"));
     for (const Source &s : sources) {
         QString mp3 = BatchDriver::DestinationFor(options.Mp3Dir, s.name, ".mp3");

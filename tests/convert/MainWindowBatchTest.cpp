@@ -128,9 +128,10 @@ TEST_F(MainWindowBatch, StopAnsweredNoResumesTheSameFileAndItCompletes)
     EXPECT_EQ(dialogs.messages(), QStringList{"All checked MP3 files have been converted to WAV files!"});
 }
 
-TEST_F(MainWindowBatch, StopAnsweredYesGoesIdleAndOpensTheFolderWithoutTheFinalMessage)
+TEST_F(MainWindowBatch, StopAnsweredYesGoesIdleAndSaysWhatWasNotDone)
 {
-    TMainFrm &frm = start();
+    // One file at a time, so the short second file cannot have been converted beside the first.
+    TMainFrm &frm = start("Jobs=1\r\n");
     add(frm, dwMp3ToWav, mpeg(mpegKind("stereo"), 30.0));
     add(frm, dwMp3ToWav, mpeg(mpegKind("mono"), 1.0));
     convert(frm, true);
@@ -140,8 +141,10 @@ TEST_F(MainWindowBatch, StopAnsweredYesGoesIdleAndOpensTheFolderWithoutTheFinalM
     int ticks = 0;
     waitUntil([&] { return ++ticks > 40; });
     EXPECT_EQ(frm.state().ActivityState, asIdle);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
-    EXPECT_EQ(shell.opened, QStringList{"folder:" + folder.file("Wav/")});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converting was stopped.\n"
+                                              "Converted to WAV: 0 of 2 checked MP3 files.\n"
+                                              "Not done because converting was stopped: 2."});
+    EXPECT_TRUE(shell.opened.isEmpty()) << "the folder opens only when something new is in it";
     EXPECT_FALSE(QFileInfo::exists(folder.file("Wav/mono.wav"))) << "the batch did not go on";
 }
 
@@ -165,7 +168,8 @@ TEST_F(MainWindowBatch, WavFilesBecomeMp3sWithTheOptionsBitrateAndMode)
     convert(frm, true);
     EXPECT_EQ(frm.labStatus->text(), "Converting to MP3: one.wav");
     waitForIdle(frm);
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 file was not PCM WAV and was passed over"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to MP3: 2 of 3 checked WAV files.\n"
+                                              "1 file was not PCM WAV and was passed over"});
     EXPECT_FALSE(QFileInfo::exists(folder.file("Mp3/packed.mp3")));
     for (const char *name : {"one.mp3", "two.mp3"}) {
         TAudioInfo probe;
@@ -211,8 +215,10 @@ TEST_F(MainWindowBatch, NamedPipesInBothListsFailAtOnceTheBatchMovesOnAndTheProg
     convert(frm, true);
     waitForIdle(frm);
     EXPECT_TRUE(QFileInfo::exists(folder.file("Mp3/tone.mp3")));
-    EXPECT_EQ(dialogs.messages(), (QStringList{"1 of 2 checked MP3 files could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), (QStringList{"Converted to WAV: 1 of 2 checked MP3 files.\n"
+                                               "1 of 2 checked MP3 files could not be converted:\n"
                                                "pipe.mp3: cannot open input file: not a regular file",
+                                               "Converted to MP3: 1 of 2 checked WAV files.\n"
                                                "1 of 2 checked WAV files could not be converted:\n"
                                                "pipe.wav: not a regular file"}));
     // Ending the program waits for nothing that is stuck.
@@ -262,7 +268,8 @@ TEST_F(MainWindowBatch, ADiskThatFillsUpLeavesNoPartialWavAndSaysWhy)
     }
     EXPECT_EQ(TempDir::read(folder.file("Wav/stereo.wav")), earlier);
     EXPECT_EQ(names("Wav"), QStringList{"stereo.wav"});
-    EXPECT_EQ(dialogs.messages(), QStringList{"1 of 1 checked MP3 file could not be converted:\n"
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converted to WAV: 0 of 1 checked MP3 file.\n"
+                                              "1 of 1 checked MP3 file could not be converted:\n"
                                               "stereo.mp3: cannot write output file: " +
                                               QString::fromLocal8Bit(std::strerror(EFBIG))});
 }

@@ -108,7 +108,7 @@ TEST_F(CoreTest, AWavBatchEntersAndLeavesTheConvertingStateThroughTheCore)
     EXPECT_EQ(statuses.last(), "Ready... Show current status here.");
     EXPECT_TRUE(lists.lists[1].allEnabled());
     EXPECT_TRUE(QFileInfo(folder.file("Mp3/tone.mp3")).size() > 0);
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{"All checked WAV files have been converted to MP3 files!"});
 }
 
 } // namespace

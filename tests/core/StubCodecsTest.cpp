@@ -107,7 +107,7 @@ TEST_F(CoreOnStubs, AWavBatchHandsTheOptionsToTheEncoderAndEndsWhenItsWorkerFini
     EXPECT_EQ(rig.activity, (QList<int32_t>{asConverting, asIdle}));
     EXPECT_EQ(rig.looks, (QList<bool>{true, false}));
     EXPECT_FALSE(rig.announcedBeforeWritten);
-    EXPECT_TRUE(rig.dialogs.messages().isEmpty());
+    EXPECT_EQ(rig.dialogs.messages(), QStringList{"All checked WAV files have been converted to MP3 files!"});
     EXPECT_EQ(rig.decoder.log(), "") << "the conversion decoder takes no part in a WAV batch";
 }
 
