@@ -76,7 +76,9 @@ TEST_F(GogoTea, ConstructionAppliesTheDefaults)
     EXPECT_FALSE(encoder.UsePsyAnalize());
     EXPECT_FALSE(encoder.UseLPF());
     EXPECT_FALSE(encoder.UseVBR());
+    EXPECT_FALSE(encoder.UseABR());
     EXPECT_EQ(encoder.VBRLevel(), 5);
+    EXPECT_TRUE(encoder.OwnsWorkArea());
     EXPECT_TRUE(encoder.SourceFile().isEmpty());
     EXPECT_TRUE(encoder.DestinationFile().isEmpty());
     EXPECT_EQ(encoder.Priority(), tpIdle);
@@ -98,6 +100,7 @@ TEST_F(GogoTea, ApplyDefaultsResetsChangedSettings)
     encoder.SetUsePsyAnalize(true);
     encoder.SetUseLPF(true);
     encoder.SetUseVBR(true);
+    encoder.SetUseABR(true);
     encoder.SetVBRLevel(0);
     encoder.SetSourceFile("a.wav");
     encoder.SetDestinationFile("a.mp3");
@@ -110,7 +113,7 @@ TEST_F(GogoTea, ApplyDefaultsResetsChangedSettings)
     EXPECT_EQ(encoder.Optimization().Bits(), 0x0F);
     EXPECT_EQ(encoder.Emphasis(), _NO_EMPH);
     EXPECT_EQ(encoder.Processors(), 1);
-    EXPECT_FALSE(encoder.UsePsyAnalize() || encoder.UseLPF() || encoder.UseVBR());
+    EXPECT_FALSE(encoder.UsePsyAnalize() || encoder.UseLPF() || encoder.UseVBR() || encoder.UseABR());
     EXPECT_EQ(encoder.VBRLevel(), 5);
     EXPECT_TRUE(encoder.SourceFile().isEmpty() && encoder.DestinationFile().isEmpty());
     EXPECT_EQ(encoder.Priority(), tpIdle);
@@ -278,6 +281,7 @@ TEST_F(GogoTea, SettersRefuseChangesWhileEncodingExceptPriority)
         [&] { encoder.SetBitRate(64); },              [&] { encoder.SetFrequency(0); },
         [&] { encoder.SetUsePsyAnalize(true); },      [&] { encoder.SetUseLPF(true); },
         [&] { encoder.SetUseVBR(true); },             [&] { encoder.SetVBRLevel(11); },
+        [&] { encoder.SetUseABR(true); },
         [&] { encoder.SetEncodeMode(_MEMORY); },
     };
     for (const auto &set : setters)
