@@ -8,10 +8,11 @@ namespace tb {
 
 namespace {
 
-QString errorText(int32_t (*get)(char *, int32_t))
+// The library's text of the last failure, fetched by get(text, size).
+template <typename Get> QString failureText(Get &&get)
 {
     char text[512] = {};
-    return get && get(text, sizeof text) == MPGE_OK ? pathFromBytes(text) : QString();
+    return get(text, static_cast<int32_t>(sizeof text)) == MPGE_OK ? pathFromBytes(text) : QString();
 }
 
 // A work area of this component's own, made by the library.
@@ -35,8 +36,7 @@ public:
     int32_t EndCoder() override { return api_.endCoderEx(work_); }
     QString LastError() override
     {
-        char text[512] = {};
-        return api_.getLastErrorEx(work_, text, sizeof text) == MPGE_OK ? pathFromBytes(text) : QString();
+        return failureText([this](char *text, int32_t size) { return api_.getLastErrorEx(work_, text, size); });
     }
 
 private:
@@ -70,7 +70,11 @@ public:
     int32_t ProcessFrame() override { return api_.processFrame(); }
     int32_t CloseCoder() override { return api_.closeCoder(); }
     int32_t EndCoder() override { return api_.endCoder(); }
-    QString LastError() override { return errorText(api_.getLastError); }
+    QString LastError() override
+    {
+        // Optional in a library of the nine: failures then come without a reason.
+        return api_.getLastError ? failureText(api_.getLastError) : QString();
+    }
 
 private:
     // The component whose encoding holds the shared work area, process-wide.
