@@ -115,8 +115,9 @@ TEST_F(PrepareEncode, AverageBitrateAndProcessorsOnlyWhenUsed)
             if (i.first == MC_VBR || i.first == MC_ABR || i.first == MC_PROCESSORS)
                 extra.push_back(i);
         EXPECT_EQ(extra, c.extra) << c.vbr << c.abr << c.processors;
-        if (c.processors > 1) // handed over last, after the channel mode
+        if (c.processors > 1) { // handed over last, after the channel mode
             EXPECT_EQ(recorder.items().back(), (Item{MC_PROCESSORS, c.processors}));
+        }
     }
 }
 

@@ -85,12 +85,14 @@ TEST_P(RateModes, InfoFrameBitratesAndExactLength)
     EXPECT_EQ(frames.firstFrame, 0u);
     EXPECT_EQ(frames.infoWord, c.mode == Mode::Cbr ? "Info" : "Xing");
     const std::set<int> distinct(frames.kbps.begin(), frames.kbps.end());
-    if (c.mode == Mode::Cbr)
+    if (c.mode == Mode::Cbr) {
         EXPECT_EQ(distinct, std::set<int>{c.value});
-    else
+    } else {
         EXPECT_GT(distinct.size(), 2u) << "the bitrate follows the material";
-    if (c.mode == Mode::Abr)
+    }
+    if (c.mode == Mode::Abr) {
         EXPECT_NEAR(frames.meanKbps(), c.value, c.value * 0.10);
+    }
 
     // The gapless decode has exactly the source's samples, in the channel mode asked for.
     const DecodedMp3 d = decodeMp3(out);
