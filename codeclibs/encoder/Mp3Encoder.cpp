@@ -55,10 +55,11 @@ bool bitrateFitsRate(int kbps, int sampleRate)
     return false;
 }
 
+int lameQuality(const EncoderSettings &settings) { return settings.highQuality ? 2 : 3; }
+
 int chooseOutputRate(int sourceRate, const EncoderSettings &settings)
 {
-    const bool vbr = settings.vbrLevel >= 0;
-    auto fits = [&](int rate) { return vbr || bitrateFitsRate(settings.bitrate, rate); };
+    auto fits = [&](int rate) { return settings.variable() || bitrateFitsRate(settings.fixedBitrate(), rate); };
     if (isMpegRate(sourceRate) && fits(sourceRate))
         return sourceRate;
     int best = 0;
@@ -97,12 +98,15 @@ int32_t Mp3Encoder::open(const EncoderSettings &settings, const PcmFormat &input
     lame_set_in_samplerate(lame_, input.sampleRate);
     lame_set_out_samplerate(lame_, outputRate);
     lame_set_mode(lame_, lameMode(settings.mode));
-    lame_set_quality(lame_, settings.highQuality ? 2 : 3);
+    lame_set_quality(lame_, lameQuality(settings));
     if (settings.lowpass16k)
         lame_set_lowpassfreq(lame_, 16000);
-    if (settings.vbrLevel >= 0) {
-        lame_set_VBR(lame_, vbr_default);
+    if (settings.variable()) {
+        lame_set_VBR(lame_, vbr_mtrh);
         lame_set_VBR_q(lame_, settings.vbrLevel);
+    } else if (settings.average()) {
+        lame_set_VBR(lame_, vbr_abr);
+        lame_set_VBR_mean_bitrate_kbps(lame_, settings.abrBitrate);
     } else {
         lame_set_VBR(lame_, vbr_off);
         lame_set_brate(lame_, settings.bitrate);
@@ -111,6 +115,7 @@ int32_t Mp3Encoder::open(const EncoderSettings &settings, const PcmFormat &input
     if (input.frames >= 0)
         lame_set_num_samples(lame_, static_cast<unsigned long>(input.frames));
     lame_set_write_id3tag_automatic(lame_, 0);
+    // LAME emits the Info/Xing placeholder as the first frame; finish() writes the real one.
     lame_set_bWriteVbrTag(lame_, 1);
     if (lame_init_params(lame_) < 0)
         return MPGE_ERR_ENCODER;
@@ -127,6 +132,7 @@ int32_t Mp3Encoder::open(const EncoderSettings &settings, const PcmFormat &input
     }
     output_ = file_.stream();
     const std::vector<uint8_t> &tag = tags_.leading;
+    infoFrame_.streamStartsAt(static_cast<long>(tag.size()));
     return std::fwrite(tag.data(), 1, tag.size(), output_) == tag.size() ? MPGE_OK : outputFailed();
 }
 
@@ -136,6 +142,7 @@ int32_t Mp3Encoder::write(int bytes)
         return MPGE_ERR_ENCODER;
     if (bytes > 0 && std::fwrite(mp3_.data(), 1, static_cast<size_t>(bytes), output_) != static_cast<size_t>(bytes))
         return outputFailed();
+    infoFrame_.sawStreamBytes(mp3_.data(), static_cast<size_t>(bytes));
     return MPGE_OK;
 }
 
@@ -147,6 +154,19 @@ int32_t Mp3Encoder::encode(const int32_t *left, const int32_t *right, long count
                                         static_cast<int>(mp3_.size())));
 }
 
+int32_t Mp3Encoder::writeInfoFrame()
+{
+    // LAME leaves the tag out of a constant-bitrate stream whose frames are too small to hold
+    // it (up to 56 kbit/s stereo at 44.1 and 48 kHz), as its command line does.
+    const size_t size = lame_get_lametag_frame(lame_, nullptr, 0);
+    if (size == 0)
+        return MPGE_OK;
+    std::vector<uint8_t> frame(size);
+    if (lame_get_lametag_frame(lame_, frame.data(), frame.size()) != frame.size() || !infoFrame_.fits(frame))
+        return MPGE_ERR_ENCODER; // the placeholder is not where it belongs
+    return infoFrame_.writeOver(output_, frame) ? MPGE_OK : outputFailed();
+}
+
 int32_t Mp3Encoder::finish()
 {
     if (!output_)
@@ -155,16 +175,8 @@ int32_t Mp3Encoder::finish()
     const std::vector<uint8_t> &id3v1 = tags_.trailing;
     if (result == MPGE_OK && std::fwrite(id3v1.data(), 1, id3v1.size(), output_) != id3v1.size())
         result = outputFailed();
-    if (result == MPGE_OK) {
-        // LAME kept the first frame (right after the ID3v2 tag) free for the tag that describes
-        // the whole stream.
-        const size_t tagSize = lame_get_lametag_frame(lame_, mp3_.data(), mp3_.size());
-        const long firstFrame = static_cast<long>(tags_.leading.size());
-        if (tagSize > 0 && tagSize <= mp3_.size() &&
-            (std::fseek(output_, firstFrame, SEEK_SET) != 0 ||
-             std::fwrite(mp3_.data(), 1, tagSize, output_) != tagSize))
-            result = outputFailed();
-    }
+    if (result == MPGE_OK)
+        result = writeInfoFrame();
     output_ = nullptr;
     if (result != MPGE_OK) {
         file_.abandon();

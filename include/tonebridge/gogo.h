@@ -1,10 +1,15 @@
 /* The MP3 encoder library's C interface (encoder.so).
  *
- * The library holds one encoding at a time. A caller initialises the work area, sets the
- * configuration items, lets the library check them (which opens the input and creates the
- * output), then calls MPGE_processFrame until it returns MPGE_FINISHED or an error code, and
- * ends with MPGE_closeCoder and MPGE_endCoder. Every entry point is safe to call from any thread;
- * calls are serialised inside the library. */
+ * An encoding lives in a work area. A caller initialises the work area, sets the configuration
+ * items, lets the library check them (which opens the input and creates the output), then calls
+ * MPGE_processFrame until it returns MPGE_FINISHED or an error code, and ends with
+ * MPGE_closeCoder and MPGE_endCoder.
+ *
+ * The nine classic entry points all use the library's one default work area, so through them a
+ * process encodes one file at a time. The ...Ex variants take a work area of the caller's own,
+ * made with MPGE_createWork: encodings in different work areas run at the same time, each on
+ * the caller's thread, and never touch one another. Every entry point is safe to call from any
+ * thread; the calls on one work area are serialised by that work area's own lock. */
 #ifndef TONEBRIDGE_GOGO_H
 #define TONEBRIDGE_GOGO_H
 
@@ -44,7 +49,11 @@ enum {
     MC_USESPC1 = 14,
     MC_USESPC2 = 15,
     MC_EMPHASIS = 17,  /* value 0 none, 1 50/15 us, 3 CCITT J.17 */
-    MC_VBR = 18        /* value 0..9: variable bitrate at LAME's VBR quality */
+    MC_VBR = 18,       /* value 0..9: variable bitrate (LAME's vbr_mtrh) at that quality, 0 best;
+                          takes precedence over MC_ABR */
+    MC_ABR = 19,       /* value: average bitrate in kbit/s (a bitrate of the MPEG version, as for
+                          MC_BITRATE); 0: constant bitrate (MC_BITRATE) */
+    MC_PROCESSORS = 20 /* value >= 1: processors one encoding may use (accepted; one is used) */
 };
 
 /* Items of MPGE_getConfigure (item, pointer). */
@@ -96,6 +105,23 @@ int32_t MPGE_getVersion(uint32_t *code, char *text); /* text: MPGE_VERSION_TEXT_
  * the MP3 file: No space left on device"), empty when there was none since MPGE_initializeWork. */
 int32_t MPGE_getLastError(char *text, int32_t size);
 
+/* Work areas of the caller's own. MPGE_createWork returns a new, uninitialised work area, or
+ * null when there is no memory for one. MPGE_deleteWork closes an encoding still open in it
+ * (its output is abandoned, as by MPGE_closeCoder) and frees it; it must not be in use on
+ * another thread. The Ex variants behave exactly as the entry points of the same name, on the
+ * given work area; a null work area gives MPGE_ERR_PARAMETER. */
+typedef struct MPGE_WORK MPGE_WORK;
+MPGE_WORK *MPGE_createWork(void);
+void MPGE_deleteWork(MPGE_WORK *work);
+int32_t MPGE_initializeWorkEx(MPGE_WORK *work);
+int32_t MPGE_setConfigureEx(MPGE_WORK *work, int32_t item, int32_t value, const void *pointer);
+int32_t MPGE_getConfigureEx(MPGE_WORK *work, int32_t item, void *pointer);
+int32_t MPGE_detectConfigureEx(MPGE_WORK *work);
+int32_t MPGE_processFrameEx(MPGE_WORK *work);
+int32_t MPGE_closeCoderEx(MPGE_WORK *work);
+int32_t MPGE_endCoderEx(MPGE_WORK *work);
+int32_t MPGE_getLastErrorEx(MPGE_WORK *work, char *text, int32_t size);
+
 /* Function pointer types for run-time loading. */
 typedef int32_t (*MPGE_initializeWork_fn)(void);
 typedef int32_t (*MPGE_setConfigure_fn)(int32_t, int32_t, const void *);
@@ -107,6 +133,16 @@ typedef int32_t (*MPGE_endCoder_fn)(void);
 typedef int32_t (*MPGE_getUnitStates_fn)(uint32_t *);
 typedef int32_t (*MPGE_getVersion_fn)(uint32_t *, char *);
 typedef int32_t (*MPGE_getLastError_fn)(char *, int32_t);
+typedef MPGE_WORK *(*MPGE_createWork_fn)(void);
+typedef void (*MPGE_deleteWork_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_initializeWorkEx_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_setConfigureEx_fn)(MPGE_WORK *, int32_t, int32_t, const void *);
+typedef int32_t (*MPGE_getConfigureEx_fn)(MPGE_WORK *, int32_t, void *);
+typedef int32_t (*MPGE_detectConfigureEx_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_processFrameEx_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_closeCoderEx_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_endCoderEx_fn)(MPGE_WORK *);
+typedef int32_t (*MPGE_getLastErrorEx_fn)(MPGE_WORK *, char *, int32_t);
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,7 @@ thread_local TEncodeThread *currentWorker = nullptr;
 constexpr intptr_t Aborted = -1;
 } // namespace
 
-TEncodeThread::TEncodeThread(const EncoderApi &api) : api_(api) {}
+TEncodeThread::TEncodeThread(EncoderWork &work) : work_(work) {}
 
 TEncodeThread::~TEncodeThread() { TerminateAndWait(); }
 
@@ -50,7 +50,7 @@ void TEncodeThread::Resume()
     changed_.notify_all();
 }
 
-void TEncodeThread::SetPriority(TThreadPriority priority) { applyThreadPriority(threadId_.load(), priority); }
+bool TEncodeThread::SetPriority(TThreadPriority priority) { return applyThreadPriority(threadId_.load(), priority); }
 
 void TEncodeThread::TerminateAndWait() { TerminateAndWait(std::chrono::milliseconds::max()); }
 
@@ -63,7 +63,7 @@ bool TEncodeThread::TerminateAndWait(std::chrono::milliseconds limit)
     changed_.notify_all();
     if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
         return true;
-    // An idle-priority worker could wait long for the processor on a busy machine.
+    // A low-priority worker could wait long for the processor on a busy machine.
     if (threadId_.load() != 0)
         applyThreadPriority(threadId_.load(), tpNormal);
     if (limit != std::chrono::milliseconds::max()) {
@@ -110,8 +110,8 @@ void TEncodeThread::WaitForRequest(int milliseconds)
 
 void TEncodeThread::CloseCoder()
 {
-    api_.closeCoder();
-    api_.endCoder();
+    work_.CloseCoder();
+    work_.EndCoder();
 }
 
 bool TEncodeThread::HandleRequests()
@@ -139,7 +139,6 @@ bool TEncodeThread::HandleRequests()
             const bool wasStarted = started_;
             if (wasStarted)
                 CloseCoder();
-            applyThreadPriority(threadId_.load(), tpIdle);
             started_ = false;
             if (r.msg == RequestQuit)
                 return false;
@@ -168,7 +167,9 @@ void TEncodeThread::Execute()
         threadId_ = currentThreadId();
     }
     changed_.notify_all();
-    applyThreadPriority(threadId_.load(), tpIdle);
+    // The worker keeps the priority it is given. Between encodings it sleeps until a request
+    // comes, so lowering it there would save nothing, and a thread cannot raise its priority
+    // again without the right to.
 
     for (;;) {
         ParkIfSuspended();
@@ -180,10 +181,11 @@ void TEncodeThread::Execute()
         if (!HandleRequests())
             return;
         if (!started_) {
+            // A request wakes the worker at once; the time limit only bounds the wait.
             WaitForRequest(100);
             continue;
         }
-        const int32_t result = api_.processFrame();
+        const int32_t result = work_.ProcessFrame();
         ++framesDone_;
         if (result == MPGE_OK) {
             if (framesDone_ % progressInterval_ == 0)
@@ -196,9 +198,7 @@ void TEncodeThread::Execute()
         } else {
             Report(ReportError, static_cast<uintptr_t>(static_cast<intptr_t>(result)), 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         CloseCoder();
-        applyThreadPriority(threadId_.load(), tpIdle);
         started_ = false;
         Report(ReportFinished, result == MPGE_FINISHED ? 0 : static_cast<uintptr_t>(Aborted), 0);
         framesDone_ = 0;

@@ -4,7 +4,7 @@
 // everything it calls run on the worker. One lock (lock_) guards the queue and the flags.
 #pragma once
 
-#include "EncoderLibrary.h"
+#include "EncoderWork.h"
 #include "ThreadPriority.h"
 
 #include <tonebridge/window.h>
@@ -31,8 +31,8 @@ public:
     static constexpr uint32_t ReportFinished = 0x602; // 0 normal end, -1 aborted or failed
     static constexpr uint32_t ReportProgress = 0x603; // frames done, total frames
 
-    // Created without running; Start lets it run.
-    explicit TEncodeThread(const EncoderApi &api);
+    // Created without running; Start lets it run. It encodes in work, which outlives it.
+    explicit TEncodeThread(EncoderWork &work);
     ~TEncodeThread();
     TEncodeThread(const TEncodeThread &) = delete;
     TEncodeThread &operator=(const TEncodeThread &) = delete;
@@ -45,7 +45,9 @@ public:
     // then on it neither encodes, reads requests nor reports until Resume.
     void Suspend();
     void Resume();
-    void SetPriority(TThreadPriority priority);
+    // Applies the priority to the worker at once; false when the system refused it (raising a
+    // thread's priority needs the right to).
+    bool SetPriority(TThreadPriority priority);
     // Asks the worker to leave its loop and waits until it has.
     void TerminateAndWait();
     // The same, waiting at most `limit`; false when the worker has not left by then (blocked in
@@ -74,7 +76,7 @@ private:
     // Posts to the notification window (thread-safe).
     void Report(uint32_t msg, uintptr_t wparam, intptr_t lparam) { tb_post(window_, msg, wparam, lparam); }
 
-    const EncoderApi &api_;
+    EncoderWork &work_;
     tb_window *window_ = nullptr;
     std::thread thread_;
     std::atomic<pid_t> threadId_{0};

@@ -67,6 +67,16 @@ bool EncoderLibrary::Load(const QString &path)
         return false;
     }
     lookUp(l.handle, "MPGE_getLastError", a.getLastError);
+    lookUp(l.handle, "MPGE_createWork", a.createWork);
+    lookUp(l.handle, "MPGE_deleteWork", a.deleteWork);
+    lookUp(l.handle, "MPGE_initializeWorkEx", a.initializeWorkEx);
+    lookUp(l.handle, "MPGE_setConfigureEx", a.setConfigureEx);
+    lookUp(l.handle, "MPGE_getConfigureEx", a.getConfigureEx);
+    lookUp(l.handle, "MPGE_detectConfigureEx", a.detectConfigureEx);
+    lookUp(l.handle, "MPGE_processFrameEx", a.processFrameEx);
+    lookUp(l.handle, "MPGE_closeCoderEx", a.closeCoderEx);
+    lookUp(l.handle, "MPGE_endCoderEx", a.endCoderEx);
+    lookUp(l.handle, "MPGE_getLastErrorEx", a.getLastErrorEx);
     l.count = 1;
     return true;
 }

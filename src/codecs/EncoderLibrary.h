@@ -21,6 +21,24 @@ struct EncoderApi {
     MPGE_getVersion_fn getVersion = nullptr;
     // Optional: a library without it still loads, and failures then come without a reason.
     MPGE_getLastError_fn getLastError = nullptr;
+    // Optional, all or none: work areas of the caller's own (see EncoderWork).
+    MPGE_createWork_fn createWork = nullptr;
+    MPGE_deleteWork_fn deleteWork = nullptr;
+    MPGE_initializeWorkEx_fn initializeWorkEx = nullptr;
+    MPGE_setConfigureEx_fn setConfigureEx = nullptr;
+    MPGE_getConfigureEx_fn getConfigureEx = nullptr;
+    MPGE_detectConfigureEx_fn detectConfigureEx = nullptr;
+    MPGE_processFrameEx_fn processFrameEx = nullptr;
+    MPGE_closeCoderEx_fn closeCoderEx = nullptr;
+    MPGE_endCoderEx_fn endCoderEx = nullptr;
+    MPGE_getLastErrorEx_fn getLastErrorEx = nullptr;
+
+    // True when the library offers work areas of the caller's own.
+    bool hasWorkAreas() const
+    {
+        return createWork && deleteWork && initializeWorkEx && setConfigureEx && getConfigureEx && detectConfigureEx &&
+               processFrameEx && closeCoderEx && endCoderEx && getLastErrorEx;
+    }
 };
 
 class EncoderLibrary {

@@ -47,16 +47,31 @@ TGogoTea::TGogoTea(QObject *parent, const QString &libraryPath) : QObject(parent
     ApplyDefaults();
     if (!EncoderLibrary::Load(libraryPath))
         throw EGogoTeaError(QString::fromUtf8(TextLost));
-    worker_ = std::make_unique<TEncodeThread>(api_);
+    work_ = EncoderWork::ForLibrary(api_);
     window_ = std::make_unique<QtMessageWindow>();
     window_->setHandler([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) { WindowProc(msg, wparam, lparam); });
-    worker_->SetWindow(window_->handle());
     {
         std::lock_guard<std::mutex> hold(memoryInstanceLock);
         memoryInstance = this;
     }
     alive_ = true;
+    StartWorker();
+}
+
+void TGogoTea::StartWorker()
+{
+    worker_ = std::make_unique<TEncodeThread>(*work_);
+    worker_->SetWindow(window_->handle());
     worker_->Start();
+}
+
+void TGogoTea::RenewWorker()
+{
+    // Only between encodings: the worker is idle and leaves at once.
+    worker_->TerminateAndWait();
+    StartWorker();
+    if (suspended_)
+        worker_->Suspend();
 }
 
 TGogoTea::~TGogoTea()
@@ -78,24 +93,21 @@ TGogoTea::~TGogoTea()
         std::lock_guard<std::mutex> hold(ringLock_);
         ring_.reset();
     }
+    work_->Release(this);
     if (!left) {
         (void)worker_.release();
+        (void)work_.release(); // the worker is still inside it
         window_->setHandler({}); // its reports no longer reach this component
         (void)window_.release();
         return;
     }
     worker_.reset();
+    work_.reset();
     window_.reset();
     EncoderLibrary::Release();
 }
 
-QString TGogoTea::LastErrorText() const
-{
-    if (!api_.getLastError)
-        return {};
-    char text[512] = {};
-    return api_.getLastError(text, sizeof text) == MPGE_OK ? pathFromBytes(text) : QString();
-}
+QString TGogoTea::LastErrorText() const { return work_->LastError(); }
 
 void TGogoTea::ApplyDefaults()
 {
@@ -114,6 +126,7 @@ void TGogoTea::ApplyDefaults()
     usePsyAnalize_ = false;
     useLPF_ = false;
     useVBR_ = false;
+    useABR_ = false;
     vbrLevel_ = 5;
     destinationFile_.clear();
     sourceFile_.clear();
@@ -132,43 +145,51 @@ void TGogoTea::CheckNotEncoding() const
 
 void TGogoTea::PrepareEncode()
 {
-    if (isEncoding_ || prepared_)
+    if (isEncoding_ || prepared_ || !work_->Claim(this))
         throw EGogoTeaError(QString::fromUtf8(TextBusy));
     {
         std::lock_guard<std::mutex> hold(ringLock_);
         inputEnded_ = false;
     }
-    encodeResult_ = api_.initializeWork();
-    if (encodeResult_ != 0)
+    encodeResult_ = work_->InitializeWork();
+    if (encodeResult_ != 0) {
+        work_->Release(this);
         throw EGogoTeaError(QString::fromUtf8(TextNoFpu));
+    }
 
     const QByteArray source = pathToBytes(sourceFile_);
     const MPGE_USERFUNC memoryInput{&TGogoTea::ReadInput, -1, 16, 44100, 2};
     if (encodeMode_ == _FILE)
-        api_.setConfigure(MC_INPUTFILE, MC_INPDEV_FILE, source.constData());
+        work_->SetConfigure(MC_INPUTFILE, MC_INPDEV_FILE, source.constData());
     else
-        api_.setConfigure(MC_INPUTFILE, MC_INPDEV_USERFUNC, &memoryInput);
+        work_->SetConfigure(MC_INPUTFILE, MC_INPDEV_USERFUNC, &memoryInput);
     const QByteArray destination = pathToBytes(destinationFile_);
-    api_.setConfigure(MC_OUTPUTFILE, 0, destination.constData());
-    api_.setConfigure(MC_USEPSY, usePsyAnalize_ ? 1 : 0, nullptr);
-    api_.setConfigure(MC_BITRATE, bitRate_, nullptr);
-    api_.setConfigure(MC_USELPF16, useLPF_ ? 1 : 0, nullptr);
+    work_->SetConfigure(MC_OUTPUTFILE, 0, destination.constData());
+    work_->SetConfigure(MC_USEPSY, usePsyAnalize_ ? 1 : 0, nullptr);
+    work_->SetConfigure(MC_BITRATE, bitRate_, nullptr);
+    work_->SetConfigure(MC_USELPF16, useLPF_ ? 1 : 0, nullptr);
     if (useVBR_)
-        api_.setConfigure(MC_VBR, vbrLevel_, nullptr);
+        work_->SetConfigure(MC_VBR, vbrLevel_, nullptr);
+    else if (useABR_)
+        work_->SetConfigure(MC_ABR, bitRate_, nullptr);
 
     TSetOfUseUnit units = optimization_;
     for (int u = _USE_MMX; u <= _USE_EX_3DNOW; ++u)
         if (!(UnitStates() & UnitBit[u]))
             units.Exclude(static_cast<TUseUnit>(u));
     for (int u = _USE_MMX; u <= _USE_SPC2; ++u)
-        api_.setConfigure(MC_USEMMX + u, units.Contains(static_cast<TUseUnit>(u)) ? 1 : 0, nullptr);
+        work_->SetConfigure(MC_USEMMX + u, units.Contains(static_cast<TUseUnit>(u)) ? 1 : 0, nullptr);
 
-    api_.setConfigure(MC_EMPHASIS, EmphasisValue[emphasis_], nullptr);
-    api_.setConfigure(MC_ENCODEMODE, static_cast<int32_t>(encodeType_), nullptr);
+    work_->SetConfigure(MC_EMPHASIS, EmphasisValue[emphasis_], nullptr);
+    work_->SetConfigure(MC_ENCODEMODE, static_cast<int32_t>(encodeType_), nullptr);
+    // Only when more than one: a library that does not know the item is not asked.
+    if (processors_ > 1)
+        work_->SetConfigure(MC_PROCESSORS, processors_, nullptr);
 
-    encodeResult_ = api_.detectConfigure();
+    encodeResult_ = work_->DetectConfigure();
     if (encodeResult_ != 0) {
         prepared_ = false;
+        work_->Release(this);
         throw EGogoTeaError(QString::fromUtf8(TextBadSettings));
     }
     {
@@ -176,7 +197,7 @@ void TGogoTea::PrepareEncode()
         ring_->clear();
     }
     int32_t frames = 0;
-    api_.getConfigure(MG_FRAMES, &frames);
+    work_->GetConfigure(MG_FRAMES, &frames);
     allFrames_ = frames;
     prepared_ = true;
 }
@@ -187,8 +208,13 @@ void TGogoTea::StartEncode()
     CheckNotEncoding();
     if (encodeMode_ == _FILE)
         PrepareEncode();
+    else if (!work_->Claim(this)) // held since PrepareEncode, unless that was left out
+        throw EGogoTeaError(QString::fromUtf8(TextBusy));
     encodeResult_ = 0;
-    worker_->SetPriority(priority_);
+    if (!worker_->SetPriority(priority_)) {
+        RenewWorker();
+        worker_->SetPriority(priority_);
+    }
     isEncoding_ = true;
     worker_->PostRequest(TEncodeThread::RequestStart, static_cast<uintptr_t>(allFrames_), frequency_);
 }
@@ -299,6 +325,7 @@ void TGogoTea::HandleReport(uint32_t msg, uintptr_t wparam, intptr_t lparam)
     case TEncodeThread::ReportFinished:
         isEncoding_ = false;
         prepared_ = false;
+        work_->Release(this); // the worker has closed the coder
         if (OnFinish)
             OnFinish(this, static_cast<intptr_t>(wparam) != 0);
         break;
@@ -376,6 +403,12 @@ void TGogoTea::SetUseVBR(bool value)
 {
     CheckNotEncoding();
     useVBR_ = value;
+}
+
+void TGogoTea::SetUseABR(bool value)
+{
+    CheckNotEncoding();
+    useABR_ = value;
 }
 
 void TGogoTea::SetVBRLevel(int value)

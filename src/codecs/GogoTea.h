@@ -1,11 +1,13 @@
 // TGogoTea: encodes PCM audio to MP3 with the encoder library encoder.so. The component keeps
 // the encoder settings, hands them to the library when an encoding starts, lets its worker
 // thread (TEncodeThread) encode frame by frame, and raises its events on the user-interface
-// thread from the worker's reports.
+// thread from the worker's reports. Each component encodes in a work area of its own when the
+// library offers them (OwnsWorkArea), so several components encode at the same time.
 #pragma once
 
 #include "ByteRing.h"
 #include "EncodeThread.h"
+#include "EncoderWork.h"
 #include "ThreadPriority.h"
 #include "platform/Exception.h"
 #include "platform/MessageWindow.h"
@@ -69,7 +71,8 @@ public:
     ~TGogoTea() override;
 
     void ApplyDefaults();
-    // Hands the settings to the library; throws EGogoTeaError on failure.
+    // Hands the settings to the library; throws EGogoTeaError on failure, and with the busy text
+    // while another component's encoding holds the library's shared work area.
     void PrepareEncode();
     // _FILE: prepares and starts. _MEMORY: starts what PrepareEncode prepared.
     void StartEncode();
@@ -110,6 +113,9 @@ public:
     void SetUseLPF(bool value);
     bool UseVBR() const { return useVBR_; }
     void SetUseVBR(bool value);
+    // Average bitrate with BitRate as the mean, when UseVBR is off. Default false.
+    bool UseABR() const { return useABR_; }
+    void SetUseABR(bool value);
     int VBRLevel() const { return vbrLevel_; }
     void SetVBRLevel(int value);
     TThreadPriority Priority() const { return priority_; }
@@ -118,6 +124,11 @@ public:
     void SetEncodeMode(TEncodeMode value);
     // Why the last encoding or preparation failed, in the library's words; empty when it cannot say.
     QString LastErrorText() const;
+    // True when this component encodes in a work area of its own, so that other components
+    // encode at the same time. False with a library of only the nine classic entry points: then
+    // one encoding at a time runs in the whole process, and PrepareEncode refuses while another
+    // component's encoding runs.
+    bool OwnsWorkArea() const { return work_->Owned(); }
     // The library's values; 0 or empty when the call fails.
     uint32_t UnitStates() const;
     QString VersionString() const;
@@ -133,6 +144,10 @@ private:
     static constexpr uint32_t ReleaseHeldReports = 0x6FF;
 
     void CheckNotEncoding() const;
+    // Makes a new worker in place of the idle one: a thread cannot raise its own priority
+    // again without the right to, while a new thread starts at the program's.
+    void RenewWorker();
+    void StartWorker();
     // The worker's reports, delivered on the user-interface thread.
     void WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam);
     void DeliverHeldReports();
@@ -141,6 +156,7 @@ private:
     static int32_t ReadInput(void *buffer, int32_t length);
 
     const EncoderApi &api_;
+    std::unique_ptr<EncoderWork> work_;
     std::unique_ptr<TEncodeThread> worker_;
     QString sourceFile_;
     QString destinationFile_;
@@ -158,6 +174,7 @@ private:
     bool usePsyAnalize_ = false;
     bool useLPF_ = false;
     bool useVBR_ = false;
+    bool useABR_ = false;
     int vbrLevel_ = 5;
     TThreadPriority priority_ = tpIdle;
     // The _MEMORY input, written on the user-interface thread and read by the worker; both

@@ -11,6 +11,7 @@ namespace {
 int niceValue(TThreadPriority priority)
 {
     switch (priority) {
+    case tpIdle:
     case tpLowest: return 10;
     case tpLower: return 5;
     case tpHigher: return -5;
@@ -21,18 +22,15 @@ int niceValue(TThreadPriority priority)
 }
 } // namespace
 
-void applyThreadPriority(pid_t tid, TThreadPriority priority)
+bool applyThreadPriority(pid_t tid, TThreadPriority priority)
 {
     if (tid <= 0)
-        return;
+        return false;
     sched_param param{};
-    if (priority == tpIdle) {
-        sched_setscheduler(tid, SCHED_IDLE, &param);
-        return;
-    }
-    sched_setscheduler(tid, SCHED_OTHER, &param);
+    if (sched_getscheduler(tid) != SCHED_OTHER && sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
+        return false;
     // On Linux the nice value of PRIO_PROCESS with a thread id belongs to that thread alone.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceValue(priority));
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceValue(priority)) == 0;
 }
 
 pid_t currentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tb;
 using namespace tb::test;
@@ -73,7 +76,9 @@ TEST_F(GogoTea, ConstructionAppliesTheDefaults)
     EXPECT_FALSE(encoder.UsePsyAnalize());
     EXPECT_FALSE(encoder.UseLPF());
     EXPECT_FALSE(encoder.UseVBR());
+    EXPECT_FALSE(encoder.UseABR());
     EXPECT_EQ(encoder.VBRLevel(), 5);
+    EXPECT_TRUE(encoder.OwnsWorkArea());
     EXPECT_TRUE(encoder.SourceFile().isEmpty());
     EXPECT_TRUE(encoder.DestinationFile().isEmpty());
     EXPECT_EQ(encoder.Priority(), tpIdle);
@@ -95,6 +100,7 @@ TEST_F(GogoTea, ApplyDefaultsResetsChangedSettings)
     encoder.SetUsePsyAnalize(true);
     encoder.SetUseLPF(true);
     encoder.SetUseVBR(true);
+    encoder.SetUseABR(true);
     encoder.SetVBRLevel(0);
     encoder.SetSourceFile("a.wav");
     encoder.SetDestinationFile("a.mp3");
@@ -107,7 +113,7 @@ TEST_F(GogoTea, ApplyDefaultsResetsChangedSettings)
     EXPECT_EQ(encoder.Optimization().Bits(), 0x0F);
     EXPECT_EQ(encoder.Emphasis(), _NO_EMPH);
     EXPECT_EQ(encoder.Processors(), 1);
-    EXPECT_FALSE(encoder.UsePsyAnalize() || encoder.UseLPF() || encoder.UseVBR());
+    EXPECT_FALSE(encoder.UsePsyAnalize() || encoder.UseLPF() || encoder.UseVBR() || encoder.UseABR());
     EXPECT_EQ(encoder.VBRLevel(), 5);
     EXPECT_TRUE(encoder.SourceFile().isEmpty() && encoder.DestinationFile().isEmpty());
     EXPECT_EQ(encoder.Priority(), tpIdle);
@@ -275,6 +281,7 @@ TEST_F(GogoTea, SettersRefuseChangesWhileEncodingExceptPriority)
         [&] { encoder.SetBitRate(64); },              [&] { encoder.SetFrequency(0); },
         [&] { encoder.SetUsePsyAnalize(true); },      [&] { encoder.SetUseLPF(true); },
         [&] { encoder.SetUseVBR(true); },             [&] { encoder.SetVBRLevel(11); },
+        [&] { encoder.SetUseABR(true); },
         [&] { encoder.SetEncodeMode(_MEMORY); },
     };
     for (const auto &set : setters)
@@ -571,29 +578,101 @@ ThreadPolicies threadPolicies()
     return p;
 }
 
-TEST_F(GogoTea, WorkerIdlesUnderTheIdleSchedulerAndTakesThePriorityAtOnce)
+// Threads of this process at the given nice value (under the normal scheduler).
+long threadsAtNice(int nice)
 {
-    const int idleBefore = threadPolicies().idle;
-    TGogoTea encoder;
-    ASSERT_TRUE(processUntil([&] { return threadPolicies().idle == idleBefore + 1; }));
-    encoder.SetPriority(tpLowest);
-    ThreadPolicies p = threadPolicies();
-    EXPECT_EQ(p.idle, idleBefore);
-    EXPECT_EQ(std::count(p.nice.begin(), p.nice.end(), 10), 1);
+    const std::vector<int> n = threadPolicies().nice;
+    return std::count(n.begin(), n.end(), nice);
+}
 
-    // While encoding the worker runs at Priority, and afterwards it idles again.
+TEST_F(GogoTea, WorkerTakesThePriorityAtOnceAndNeverTheIdleScheduler)
+{
+    const long atTenBefore = threadsAtNice(10), atFiveBefore = threadsAtNice(5);
+    TGogoTea encoder;
+    processFor(100);
+    EXPECT_EQ(threadPolicies().idle, 0);
+    // tpIdle, the stored value of the main window's encoder, is a mild nice: never the idle
+    // scheduler, under which any busy program starves the encoding.
+    encoder.SetPriority(tpIdle);
+    EXPECT_EQ(threadPolicies().idle, 0);
+    EXPECT_EQ(threadsAtNice(10), atTenBefore + 1);
+
+    // While encoding the worker runs at Priority, and keeps it after the end.
     EncoderEvents events;
     events.attach(encoder);
     encoder.SetFrequency(1);
     encoder.SetPriority(tpLower);
+    EXPECT_EQ(threadsAtNice(5), atFiveBefore + 1);
+    EXPECT_EQ(threadsAtNice(10), atTenBefore);
     startFile(encoder, longTone(), dir.file("out.mp3"));
     ASSERT_TRUE(processUntil([&] { return !events.progress.empty(); }));
-    p = threadPolicies();
-    EXPECT_EQ(p.idle, idleBefore);
-    EXPECT_EQ(std::count(p.nice.begin(), p.nice.end(), 5), 1);
+    EXPECT_EQ(threadsAtNice(5), atFiveBefore + 1);
     encoder.AbortEncode();
     ASSERT_TRUE(processUntil([&] { return events.finished(); }));
-    EXPECT_EQ(threadPolicies().idle, idleBefore + 1);
+    EXPECT_EQ(threadPolicies().idle, 0);
+    EXPECT_EQ(threadsAtNice(5), atFiveBefore + 1);
+}
+
+// Takes CAP_SYS_NICE out of the calling thread's effective set for its lifetime, so that the
+// thread may lower priorities but not raise them, as an ordinary user.
+class WithoutTheRightToRaise {
+public:
+    WithoutTheRightToRaise() { dropped_ = setNice(false); }
+    ~WithoutTheRightToRaise()
+    {
+        if (dropped_)
+            setNice(true);
+    }
+    bool dropped() const { return dropped_; }
+
+private:
+    static bool setNice(bool on)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0 || !(data[0].permitted & (1u << CAP_SYS_NICE)))
+            return false;
+        if (on)
+            data[0].effective |= 1u << CAP_SYS_NICE;
+        else
+            data[0].effective &= ~(1u << CAP_SYS_NICE);
+        return syscall(SYS_capset, &header, data) == 0;
+    }
+    bool dropped_ = false;
+};
+
+TEST_F(GogoTea, AWorkerThatCannotBeRaisedIsRenewedWhenTheNextEncodingStarts)
+{
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NICE, &limit), 0);
+    if (limit.rlim_cur >= 20)
+        GTEST_SKIP() << "this process may raise priorities without the capability";
+    WithoutTheRightToRaise ordinaryUser;
+    if (!ordinaryUser.dropped())
+        GTEST_SKIP() << "cannot take the capability away";
+    const long atZeroBefore = threadsAtNice(0), atTenBefore = threadsAtNice(10);
+    TGogoTea encoder;
+    EncoderEvents events;
+    events.attach(encoder);
+    encoder.SetPriority(tpIdle); // the stored value, set when the program starts
+    EXPECT_EQ(threadsAtNice(10), atTenBefore + 1);
+    encoder.SetPriority(tpNormal); // refused for the running worker
+    EXPECT_EQ(threadsAtNice(10), atTenBefore + 1);
+
+    encoder.SetFrequency(1);
+    startFile(encoder, longTone(), dir.file("out.mp3"));
+    ASSERT_TRUE(processUntil([&] { return !events.progress.empty(); }));
+    EXPECT_EQ(threadsAtNice(10), atTenBefore) << "the worker at nice 10 was replaced";
+    EXPECT_EQ(threadsAtNice(0), atZeroBefore + 1);
+    encoder.AbortEncode();
+    ASSERT_TRUE(processUntil([&] { return events.finished(); }));
+    EXPECT_EQ(events.finishes, std::vector<bool>{true});
+
+    // The new worker encodes as the old one did.
+    startFile(encoder, writeTone(1), dir.file("next.mp3"));
+    ASSERT_TRUE(processUntil([&] { return events.finishes.size() == 2; }));
+    EXPECT_EQ(events.finishes.back(), false);
+    EXPECT_TRUE(decodeMp3(dir.file("next.mp3").toStdString()).ok);
 }
 
 // --- Loading --------------------------------------------------------------------------------

@@ -87,6 +87,40 @@ TEST_F(PrepareEncode, VbrItemOnlyWhenVbrIsUsed)
     EXPECT_EQ(items[5], (Item{MC_VBR, 7}));
 }
 
+TEST_F(PrepareEncode, AverageBitrateAndProcessorsOnlyWhenUsed)
+{
+    struct Case {
+        bool vbr, abr;
+        int processors;
+        std::vector<Item> extra; // the items beyond the classic ones, in order
+    };
+    const Case cases[] = {
+        {false, false, 1, {}},
+        {false, true, 1, {{MC_ABR, 192}}},
+        {true, true, 1, {{MC_VBR, 3}}}, // variable bitrate wins
+        {false, false, 2, {{MC_PROCESSORS, 2}}},
+        {false, true, 4, {{MC_ABR, 192}, {MC_PROCESSORS, 4}}},
+    };
+    for (const Case &c : cases) {
+        recorder.setup(0);
+        auto encoder = makeEncoder();
+        encoder->SetBitRate(192);
+        encoder->SetVBRLevel(3);
+        encoder->SetUseVBR(c.vbr);
+        encoder->SetUseABR(c.abr);
+        encoder->SetProcessors(c.processors);
+        encoder->PrepareEncode();
+        std::vector<Item> extra;
+        for (const Item &i : recorder.items())
+            if (i.first == MC_VBR || i.first == MC_ABR || i.first == MC_PROCESSORS)
+                extra.push_back(i);
+        EXPECT_EQ(extra, c.extra) << c.vbr << c.abr << c.processors;
+        if (c.processors > 1) { // handed over last, after the channel mode
+            EXPECT_EQ(recorder.items().back(), (Item{MC_PROCESSORS, c.processors}));
+        }
+    }
+}
+
 TEST_F(PrepareEncode, UnitsTheProcessorLacksAreSwitchedOff)
 {
     struct Case {

@@ -1,4 +1,5 @@
-// Thread priorities on Linux threads: the idle scheduler for tpIdle, nice values for the rest.
+// Thread priorities on Linux threads: the normal scheduler with a nice value for every one,
+// tpIdle included (never the idle scheduler, under which any other work starves the thread).
 #include "codecs/ThreadPriority.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct Expected {
 
 TEST(ThreadPriority, EachPriorityReachesTheThreadAndOnlyIt)
 {
-    const Expected table[] = {{tpIdle, SCHED_IDLE, 0},       {tpLowest, SCHED_OTHER, 10}, {tpLower, SCHED_OTHER, 5},
+    const Expected table[] = {{tpIdle, SCHED_OTHER, 10},      {tpLowest, SCHED_OTHER, 10}, {tpLower, SCHED_OTHER, 5},
                               {tpNormal, SCHED_OTHER, 0},     {tpHigher, SCHED_OTHER, -5}, {tpHighest, SCHED_OTHER, -10},
                               {tpTimeCritical, SCHED_OTHER, -20}, {tpNormal, SCHED_OTHER, 0}};
     if (geteuid() != 0)
@@ -41,12 +42,13 @@ TEST(ThreadPriority, EachPriorityReachesTheThreadAndOnlyIt)
         changed.wait(hold, [&] { return tid != 0; });
     }
     const int ownPolicy = sched_getscheduler(0), ownNice = getpriority(PRIO_PROCESS, 0);
+    // A thread left under the idle scheduler by someone else is taken back as well.
+    sched_param param{};
+    ASSERT_EQ(sched_setscheduler(tid, SCHED_IDLE, &param), 0);
     for (const Expected &e : table) {
-        applyThreadPriority(tid, e.priority);
+        EXPECT_TRUE(applyThreadPriority(tid, e.priority)) << e.priority;
         EXPECT_EQ(sched_getscheduler(tid), e.policy) << e.priority;
-        if (e.policy != SCHED_IDLE) {
-            EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), e.nice) << e.priority;
-        }
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), e.nice) << e.priority;
     }
     EXPECT_EQ(sched_getscheduler(0), ownPolicy);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), ownNice);

@@ -28,6 +28,7 @@ struct Settings {
     int psy = 0;
     int lpf = 0;
     int vbr = -1; // -1: no VBR item
+    int abr = 0;  // 0: no ABR item
     int emphasis = 0;
 };
 
@@ -46,6 +47,8 @@ void configure(const Settings &s, const std::string &out)
     MPGE_setConfigure(MC_USELPF16, s.lpf, nullptr);
     if (s.vbr >= 0)
         MPGE_setConfigure(MC_VBR, s.vbr, nullptr);
+    if (s.abr > 0)
+        MPGE_setConfigure(MC_ABR, s.abr, nullptr);
     for (int item = MC_USEMMX; item <= MC_USESPC2; ++item)
         MPGE_setConfigure(item, 1, nullptr);
     MPGE_setConfigure(MC_EMPHASIS, s.emphasis, nullptr);
@@ -335,6 +338,9 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedSettings,
                                            RefusedSetting{"modeNegative", MC_ENCODEMODE, -1},
                                            RefusedSetting{"vbr10", MC_VBR, 10},
                                            RefusedSetting{"vbrNegative", MC_VBR, -1},
+                                           RefusedSetting{"abr100", MC_ABR, 100},
+                                           RefusedSetting{"abrNegative", MC_ABR, -64},
+                                           RefusedSetting{"processors0", MC_PROCESSORS, 0},
                                            RefusedSetting{"emphasis2", MC_EMPHASIS, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -703,21 +709,6 @@ TEST_F(EncoderLibrary, ReadFunctionDescriptionsThatCannotWorkAreRefused)
 
 // --- The same encoding as the lame command -------------------------------------------------
 
-// The length of the MPEG audio layer III frame whose header starts the bytes.
-size_t frameLength(const std::vector<uint8_t> &b)
-{
-    static const int mpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    static const int rates[] = {44100, 48000, 32000, 0};
-    if (b.size() < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
-        return 0;
-    const int version = (b[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int bitrate = (version == 3 ? mpeg1 : mpeg2)[b[2] >> 4] * 1000;
-    const int rate = rates[(b[2] >> 2) & 3] / (version == 3 ? 1 : version == 2 ? 2 : 4);
-    const int padding = (b[2] >> 1) & 1;
-    return rate ? static_cast<size_t>((version == 3 ? 144 : 72) * bitrate / rate + padding) : 0;
-}
-
 struct LameCase {
     const char *name;
     Settings settings;
@@ -763,6 +754,13 @@ Settings with(int bitrate, int mode, int psy = 0, int lpf = 0, int vbr = -1, int
     return s;
 }
 
+Settings average(int kbps, int mode)
+{
+    Settings s = with(kbps, mode);
+    s.abr = kbps;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SameAsLameCommand,
     ::testing::Values(LameCase{"joint128", with(128, MC_MODE_JOINT), {"-b", "128", "-m", "j"}},
@@ -772,6 +770,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LameCase{"psy", with(128, MC_MODE_JOINT, 1), {"-b", "128", "-m", "j", "-q", "2"}},
                       LameCase{"lowPass", with(256, MC_MODE_STEREO, 0, 1), {"-b", "256", "-m", "s", "--lowpass", "16"}},
                       LameCase{"vbr2", with(128, MC_MODE_JOINT, 0, 0, 2), {"-V", "2", "-m", "j"}},
+                      LameCase{"vbr0", with(128, MC_MODE_JOINT, 0, 0, 0), {"-V", "0", "-m", "j"}},
+                      // LAME keeps the source rate only when told: its -V 9 would resample.
+                      LameCase{"vbr9Mono", with(128, MC_MODE_MONO, 0, 0, 9), {"-V", "9", "-m", "m", "--resample", "44.1"}},
+                      LameCase{"vbr4Psy", with(128, MC_MODE_STEREO, 1, 0, 4), {"-V", "4", "-m", "s", "-q", "2"}},
+                      LameCase{"abr192", average(192, MC_MODE_JOINT), {"--abr", "192", "-m", "j"}},
+                      LameCase{"abr64Mono", average(64, MC_MODE_MONO), {"--abr", "64", "-m", "m"}},
                       LameCase{"emphasis", with(128, MC_MODE_JOINT, 0, 0, -1, 1), {"-b", "128", "-m", "j", "-e", "5"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -5,6 +5,8 @@
 #include <mpg123.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +81,74 @@ inline DecodedMp3 decodeMp3(const std::string &path)
     if (!d.ok)
         d.error = "no audio";
     return d;
+}
+
+// The bitrate in kbit/s of the MPEG audio Layer III frame whose header starts the bytes.
+inline int frameKbps(const uint8_t *b)
+{
+    static const int mpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    return (((b[1] >> 3) & 3) == 3 ? mpeg1 : mpeg2)[b[2] >> 4];
+}
+
+// The length of the MPEG audio Layer III frame whose header starts the bytes; 0 when none.
+inline size_t frameLength(const uint8_t *b, size_t available)
+{
+    static const int rates[] = {44100, 48000, 32000, 0};
+    if (available < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0 || ((b[1] >> 1) & 3) != 1)
+        return 0;
+    const int version = (b[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int bitrate = frameKbps(b) * 1000;
+    const int rate = rates[(b[2] >> 2) & 3] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    const int padding = (b[2] >> 1) & 1;
+    return rate && bitrate ? static_cast<size_t>((version == 3 ? 144 : 72) * bitrate / rate + padding) : 0;
+}
+inline size_t frameLength(const std::vector<uint8_t> &b) { return frameLength(b.data(), b.size()); }
+
+// The frames of an MP3 file as its headers describe them, parsed without a decoder.
+struct Mp3Frames {
+    size_t firstFrame = 0;   // offset of the first frame (after an ID3v2 tag)
+    std::string infoWord;    // "Xing" or "Info" when the first frame is that tag, else empty
+    std::vector<int> kbps;   // every audio frame's bitrate, the tag frame left out
+    int samplesPerFrame = 0;
+    bool endsCleanly = false; // the frames run without a gap to the end (or an ID3v1 tag)
+
+    double meanKbps() const
+    {
+        double sum = 0;
+        for (int k : kbps)
+            sum += k;
+        return kbps.empty() ? 0 : sum / double(kbps.size());
+    }
+};
+
+inline Mp3Frames parseFrames(const std::vector<uint8_t> &b)
+{
+    Mp3Frames f;
+    size_t at = 0;
+    if (b.size() >= 10 && std::memcmp(b.data(), "ID3", 3) == 0)
+        at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F)) +
+             ((b[5] & 0x10) ? 10 : 0);
+    f.firstFrame = at;
+    bool first = true;
+    while (at < b.size()) {
+        const size_t length = frameLength(b.data() + at, b.size() - at);
+        if (length == 0 || at + length > b.size())
+            break;
+        const uint8_t *h = b.data() + at;
+        const bool mpeg1 = ((h[1] >> 3) & 3) == 3, mono = (h[3] >> 6) == 3;
+        f.samplesPerFrame = mpeg1 ? 1152 : 576;
+        const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const std::string word = length >= 8 + sideInfo ? std::string(reinterpret_cast<const char *>(h + 4 + sideInfo), 4) : "";
+        if (first && (word == "Xing" || word == "Info"))
+            f.infoWord = word;
+        else
+            f.kbps.push_back(frameKbps(h));
+        first = false;
+        at += length;
+    }
+    f.endsCleanly = at == b.size() || (b.size() - at == 128 && std::memcmp(b.data() + at, "TAG", 3) == 0);
+    return f;
 }
 
 // The middle 60 % of a signal, away from the encoder's fade-in and the end.
