@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
+#include "BatchProgressView.h"
 #include "ConvertWindow.h"
 #include "FileDropTarget.h"
 #include "MainLayout.h"
@@ -8,6 +9,7 @@
 #include "PlayerWindow.h"
 #include "player/PlaybackController.h"
 #include "player/VolumeControl.h"
+#include "desktop/LauncherProgress.h"
 #include "lists/ConversionLists.h"
 #include "lists/PlayList.h"
 #include "platform/ErrorReport.h"
@@ -69,6 +71,13 @@ void TMainFrm::followCore()
     windowLists_ = std::make_unique<WindowLists>(*lists_, *playLists_);
     core_.attachLists(windowLists_.get());
     convertingLook_ = std::make_unique<ConvertingLook>(btnMp3Wav, btnWavMp3, labCurrentTime);
+    launcherProgress_ = std::make_unique<LauncherProgress>(QStringLiteral("org.tonebridge.Tonebridge.desktop"));
+    batchProgress_ = std::make_unique<BatchProgressView>(*this, *labBatchProgress, *prgPlay, *launcherProgress_);
+    links_.connect(&core_, &ApplicationCore::batchProgressChanged, this,
+                   [this](int done, int total, double fraction, qint64 remainingMs, int) {
+                       batchProgress_->Show(done, total, fraction, remainingMs);
+                   });
+    links_.connect(&core_, &ApplicationCore::batchProgressHidden, this, [this] { batchProgress_->Hide(); });
 
     InfoModel &info = core_.info();
     links_.connect(&info, &InfoModel::statusTextChanged, labStatus, &QLabel::setText);
@@ -335,6 +344,11 @@ void TMainFrm::createLabels()
     labDurationTime = label("labDurationTime", "00:00:00", QRect(at + QPoint(25, 24), QSize(58, 13)));
     labCurrentTimeText = label("labCurrentTimeText", "Pos:", QRect(at + QPoint(92, 24), QSize(25, 13)));
     labCurrentTime = label("labCurrentTime", "00:00:00", QRect(at + QPoint(117, 24), QSize(58, 13)));
+    labBatchProgress = label("labBatchProgress", "", QRect(at + QPoint(178, 24), QSize(96, 13)));
+    labBatchProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labBatchProgress->setVisible(false);
+    // Its tooltip says it in full.
+    labBatchProgress->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void TMainFrm::createHelpMenu()

@@ -33,6 +33,8 @@ class TConversionLists;
 class TPlayLists;
 class TAboutFrm;
 class TOptionsFrm;
+class BatchProgressView;
+class LauncherProgress;
 
 class TMainFrm : public QWidget {
     Q_OBJECT
@@ -70,6 +72,8 @@ public:
     QMenu *menHelp = nullptr;
     QLabel *labStatus = nullptr, *labMusicTitle = nullptr, *labMusicInfo = nullptr, *labMusicBitrate = nullptr,
            *labDurationTime = nullptr, *labCurrentTime = nullptr, *Label1 = nullptr, *labCurrentTimeText = nullptr;
+    // While a batch runs: files done of all, the percentage and the time left.
+    QLabel *labBatchProgress = nullptr;
 
     // Start-up, once, when the window is first shown.
     void FormShow();
@@ -160,6 +164,8 @@ private:
     std::unique_ptr<TPlayLists> playLists_;
     std::unique_ptr<WindowLists> windowLists_;
     std::unique_ptr<ConvertingLook> convertingLook_;
+    std::unique_ptr<LauncherProgress> launcherProgress_;
+    std::unique_ptr<BatchProgressView> batchProgress_;
     TOptionsFrm *optionsFrm_ = nullptr;
     TAboutFrm *aboutFrm_ = nullptr;
     bool shown_ = false;

@@ -7,10 +7,14 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 namespace tb {
@@ -20,6 +24,23 @@ const QStringList TOptionsFrm::SkinTexts{"DeepBlue", "BlueGlass", "MacOS", "Prot
 const QStringList TOptionsFrm::Mp3BitrateTexts{"32", "40", "48", "56", "64", "80", "96",
                                                "112", "128", "160", "192", "224", "256", "320"};
 const QStringList TOptionsFrm::Mp3StereoTexts{"MONO", "STEREO", "J STEREO", "DUALCHANNEL"};
+const QStringList TOptionsFrm::Mp3RateModeTexts{"Constant bitrate", "Variable bitrate", "Average bitrate"};
+// LAME's presets with the mean bitrates it gives music.
+const QStringList TOptionsFrm::Mp3VbrQualityTexts{
+    QString::fromUtf8("V0 (best, \u2248245 kbit/s)"), QString::fromUtf8("V1 (\u2248225 kbit/s)"),
+    QString::fromUtf8("V2 (\u2248190 kbit/s)"),       QString::fromUtf8("V3 (\u2248175 kbit/s)"),
+    QString::fromUtf8("V4 (\u2248165 kbit/s)"),       QString::fromUtf8("V5 (\u2248130 kbit/s)"),
+    QString::fromUtf8("V6 (\u2248115 kbit/s)"),       QString::fromUtf8("V7 (\u2248100 kbit/s)"),
+    QString::fromUtf8("V8 (\u224885 kbit/s)"),        QString::fromUtf8("V9 (smallest, \u224865 kbit/s)")};
+
+QStringList TOptionsFrm::JobsTexts(int32_t stored)
+{
+    QStringList texts{QStringLiteral("All cores")};
+    const int most = std::max(QThread::idealThreadCount(), int(stored));
+    for (int n = 1; n <= most; ++n)
+        texts << QString::number(n);
+    return texts;
+}
 
 namespace {
 
@@ -112,6 +133,7 @@ TOptionsFrm::TOptionsFrm(ProgramOptions &options, AppContext &context, OptionsEf
     wire(btnBrowseMp3Dir, &QPushButton::clicked, &TOptionsFrm::btnBrowseMp3DirClick);
     wire(btnBrowseWavDir, &QPushButton::clicked, &TOptionsFrm::btnBrowseWavDirClick);
     wire(chkNormalizing, &QCheckBox::clicked, &TOptionsFrm::chkNormalizingClick);
+    wire(cbxMp3RateMode, &QComboBox::currentIndexChanged, &TOptionsFrm::cbxMp3RateModeChange);
     for (QSlider *slider : trkVolLevel)
         wire(slider, &QSlider::valueChanged, &TOptionsFrm::trkVolLevelChange);
 
@@ -139,12 +161,16 @@ void TOptionsFrm::createGeneral()
     chkDoneOpenDir = checkBox("chkDoneOpenDir", "Open directory when done converting", grpGeneral);
     cbxOutputMode = comboBox("cbxOutputMode", OutputModeTexts, grpGeneral);
     cbxSkin = comboBox("cbxSkin", SkinTexts, grpGeneral);
+    cbxJobs = comboBox("cbxJobs", JobsTexts(0), grpGeneral);
 
     auto *column = new QVBoxLayout(grpGeneral);
     column->setSpacing(3);
     for (QCheckBox *box : {chkActiveSnd, chkClickSnd, chkPlayCycle, chkOurMp3Player, chkDoneOpenDir})
         column->addWidget(box);
     column->addStretch();
+    column->addWidget(label("Convert at once:", cbxJobs, grpGeneral));
+    column->addWidget(cbxJobs);
+    column->addSpacing(4);
     column->addWidget(label("If output file has existed:", cbxOutputMode, grpGeneral));
     column->addWidget(cbxOutputMode);
     column->addSpacing(4);
@@ -187,12 +213,27 @@ void TOptionsFrm::createEncoder()
 {
     grpEncoder = new QGroupBox(QStringLiteral("Encoder Settings"), suiForm);
     grpEncoder->setObjectName("grpEncoder");
+    cbxMp3RateMode = comboBox("cbxMp3RateMode", Mp3RateModeTexts, grpEncoder);
     cbxMp3Bitrate = comboBox("cbxMp3Bitrate", Mp3BitrateTexts, grpEncoder);
+    cbxMp3VbrQuality = comboBox("cbxMp3VbrQuality", Mp3VbrQualityTexts, grpEncoder);
     cbxMp3Stereo = comboBox("cbxMp3Stereo", Mp3StereoTexts, grpEncoder);
+    // The column keeps its width: long item texts show in full in the opened list only.
+    for (QComboBox *box : {cbxMp3RateMode, cbxMp3VbrQuality}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
+    }
     auto *column = new QVBoxLayout(grpEncoder);
     column->setSpacing(3);
-    column->addWidget(label("MP3 bitrate:", cbxMp3Bitrate, grpEncoder));
-    column->addWidget(cbxMp3Bitrate);
+    column->addWidget(label("Mode:", cbxMp3RateMode, grpEncoder));
+    column->addWidget(cbxMp3RateMode);
+    // One place for the bitrate list (constant and average bitrate) or the quality (variable).
+    labMp3Rate = label("MP3 bitrate:", cbxMp3Bitrate, grpEncoder);
+    column->addWidget(labMp3Rate);
+    auto *rate = new QStackedLayout;
+    rate->addWidget(cbxMp3Bitrate);
+    rate->addWidget(cbxMp3VbrQuality);
+    column->addLayout(rate);
     column->addWidget(label("Stereo:", cbxMp3Stereo, grpEncoder));
     column->addWidget(cbxMp3Stereo);
 }
@@ -241,6 +282,15 @@ void TOptionsFrm::FormShow()
     setComboIndex(cbxSkin, options_.Skin);
     setComboIndex(cbxMp3Bitrate, options_.Mp3Bitrate);
     setComboIndex(cbxMp3Stereo, options_.Mp3Stereo);
+    {
+        const QSignalBlocker quiet(cbxJobs);
+        cbxJobs->clear();
+        cbxJobs->addItems(JobsTexts(options_.Jobs));
+    }
+    setComboIndex(cbxJobs, options_.Jobs);
+    setComboIndex(cbxMp3RateMode, options_.Mp3RateMode);
+    setComboIndex(cbxMp3VbrQuality, options_.Mp3VbrQuality);
+    cbxMp3RateModeChange();
     edtMp3Dir->setText(options_.Mp3Dir);
     edtWavDir->setText(options_.WavDir);
     for (size_t i = 0; i < trkVolLevel.size(); ++i)
@@ -263,6 +313,9 @@ void TOptionsFrm::btnOKClick()
         options_.Skin = cbxSkin->currentIndex();
         options_.Mp3Bitrate = cbxMp3Bitrate->currentIndex();
         options_.Mp3Stereo = cbxMp3Stereo->currentIndex();
+        options_.Jobs = std::max(0, cbxJobs->currentIndex());
+        options_.Mp3RateMode = cbxMp3RateMode->currentIndex();
+        options_.Mp3VbrQuality = cbxMp3VbrQuality->currentIndex();
         options_.Mp3Dir = edtMp3Dir->text();
         options_.WavDir = edtWavDir->text();
         options_.VolLevel = sliderLevels();
@@ -290,6 +343,15 @@ void TOptionsFrm::btnBrowseMp3DirClick() { browseInto(edtMp3Dir); }
 void TOptionsFrm::btnBrowseWavDirClick() { browseInto(edtWavDir); }
 
 void TOptionsFrm::chkNormalizingClick() { effects_.ApplyEqualizer(chkNormalizing->isChecked(), sliderLevels()); }
+
+void TOptionsFrm::cbxMp3RateModeChange()
+{
+    const bool variable = cbxMp3RateMode->currentIndex() == 1;
+    cbxMp3Bitrate->setVisible(!variable);
+    cbxMp3VbrQuality->setVisible(variable);
+    labMp3Rate->setText(variable ? QStringLiteral("Quality:") : QStringLiteral("MP3 bitrate:"));
+    labMp3Rate->setBuddy(variable ? cbxMp3VbrQuality : cbxMp3Bitrate);
+}
 
 void TOptionsFrm::trkVolLevelChange() { effects_.ApplyEqualizer(chkNormalizing->isChecked(), sliderLevels()); }
 

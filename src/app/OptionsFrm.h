@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -29,15 +30,23 @@ public:
     static const QStringList SkinTexts;
     static const QStringList Mp3BitrateTexts;
     static const QStringList Mp3StereoTexts;
+    static const QStringList Mp3RateModeTexts;
+    static const QStringList Mp3VbrQualityTexts;
+    // "All cores", then 1, 2, ... up to the number of processor cores (or a larger stored value).
+    static QStringList JobsTexts(int32_t stored);
     static constexpr int FormWidth = 434;
-    static constexpr int FormHeight = 428;
+    // Taller than the first dialog by the rows of the jobs and the MP3 rate mode.
+    static constexpr int FormHeight = 470;
 
     // The skinned frame that carries every control.
     QFrame *suiForm = nullptr;
     QGroupBox *grpGeneral = nullptr, *grpDecoder = nullptr, *grpEncoder = nullptr, *grpDirectory = nullptr;
     QCheckBox *chkActiveSnd = nullptr, *chkClickSnd = nullptr, *chkPlayCycle = nullptr, *chkOurMp3Player = nullptr,
               *chkDoneOpenDir = nullptr, *chkNormalizing = nullptr;
-    QComboBox *cbxOutputMode = nullptr, *cbxSkin = nullptr, *cbxMp3Bitrate = nullptr, *cbxMp3Stereo = nullptr;
+    QComboBox *cbxOutputMode = nullptr, *cbxSkin = nullptr, *cbxMp3Bitrate = nullptr, *cbxMp3Stereo = nullptr,
+              *cbxJobs = nullptr, *cbxMp3RateMode = nullptr, *cbxMp3VbrQuality = nullptr;
+    // "MP3 bitrate:" over the bitrate list, or "Quality:" over the VBR qualities, by the mode.
+    QLabel *labMp3Rate = nullptr;
     std::array<QSlider *, 8> trkVolLevel{}; // trkVolLevel0 ... trkVolLevel7, left to right
     QLineEdit *edtMp3Dir = nullptr, *edtWavDir = nullptr;
     QPushButton *btnBrowseMp3Dir = nullptr, *btnBrowseWavDir = nullptr, *btnReset = nullptr, *btnOK = nullptr,
@@ -51,6 +60,7 @@ public:
     void btnBrowseMp3DirClick();
     void btnBrowseWavDirClick();
     void chkNormalizingClick();
+    void cbxMp3RateModeChange();
     // The change handler of all eight sliders (trkVolLevel0Change ... trkVolLevel7Change).
     void trkVolLevelChange();
 

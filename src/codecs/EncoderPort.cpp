@@ -11,6 +11,9 @@ void GogoEncoderPort::SetEncodeType(EncodeChannelMode mode)
     encoder_.SetEncodeType(static_cast<TEncodeType>(mode));
 }
 void GogoEncoderPort::SetProcessors(int processors) { encoder_.SetProcessors(processors); }
+void GogoEncoderPort::SetUseVBR(bool on) { encoder_.SetUseVBR(on); }
+void GogoEncoderPort::SetVBRLevel(int level) { encoder_.SetVBRLevel(level); }
+void GogoEncoderPort::SetUseABR(bool on) { encoder_.SetUseABR(on); }
 void GogoEncoderPort::SetSourceFile(const QString &path) { encoder_.SetSourceFile(path); }
 void GogoEncoderPort::SetDestinationFile(const QString &path) { encoder_.SetDestinationFile(path); }
 void GogoEncoderPort::StartEncode() { encoder_.StartEncode(); }

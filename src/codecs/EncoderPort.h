@@ -19,6 +19,11 @@ public:
     virtual void SetEncodeType(EncodeChannelMode mode) = 0;
     // How many processor cores one encoding may use (one long file split over several).
     virtual void SetProcessors(int processors) = 0;
+    // Variable bitrate at a quality (0 best .. 9 smallest), or average bitrate around the bitrate;
+    // neither: constant bitrate.
+    virtual void SetUseVBR(bool on) = 0;
+    virtual void SetVBRLevel(int level) = 0;
+    virtual void SetUseABR(bool on) = 0;
     virtual void SetSourceFile(const QString &path) = 0;
     virtual void SetDestinationFile(const QString &path) = 0;
     virtual void StartEncode() = 0;
@@ -36,6 +41,9 @@ public:
     void SetBitRate(int kbps) override;
     void SetEncodeType(EncodeChannelMode mode) override;
     void SetProcessors(int processors) override;
+    void SetUseVBR(bool on) override;
+    void SetVBRLevel(int level) override;
+    void SetUseABR(bool on) override;
     void SetSourceFile(const QString &path) override;
     void SetDestinationFile(const QString &path) override;
     void StartEncode() override;

@@ -161,7 +161,7 @@ void BatchDriver::ShowStatus()
     const int others = run_.Running() - 1;
     QString status = ActivePool().First().StatusPrefix() + info_.musicTitle();
     if (others > 0)
-        status += QStringLiteral(" (+%1 more)").arg(others);
+        status += QStringLiteral(" +%1 more").arg(others);
     info_.setStatusText(status);
 }
 

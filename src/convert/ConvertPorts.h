@@ -12,7 +12,7 @@
 namespace tb {
 
 // How far a running batch has come, as the window shows it.
-struct BatchProgressView {
+struct BatchProgressFigures {
     int filesDone = 0;
     int filesTotal = 0;
     double fraction = 0; // of the audio to convert, 0 .. 1
@@ -35,7 +35,7 @@ public:
     virtual void LeaveConvertingLook() = 0;
     // The batch's progress (the disabled position slider shows the fraction); a batch that
     // ended shows nothing any more.
-    virtual void ShowBatchProgress(const BatchProgressView &) {}
+    virtual void ShowBatchProgress(const BatchProgressFigures &) {}
     virtual void HideBatchProgress() {}
 };
 

@@ -4,11 +4,15 @@
 #include "platform/Exception.h"
 #include "wavepipe/MMWave.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tb {
 
 namespace {
+// Mp3RateMode: 0 constant bitrate, 1 variable, 2 average.
+constexpr int RateVariable = 1;
+constexpr int RateAverage = 2;
 constexpr int BitRates[14] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr uint16_t WaveFormatPcm = 1;
 constexpr uint16_t WaveFormatIeeeFloat = 3;
@@ -136,6 +140,9 @@ bool WavToMp3Conversion::StartFile(const QString &source, const QString &destina
         if (firstOfBatch) {
             encoder_.SetBitRate(BitRateFor(options_.Mp3Bitrate));
             encoder_.SetEncodeType(EncodeTypeFor(options_.Mp3Stereo));
+            encoder_.SetUseVBR(options_.Mp3RateMode == RateVariable);
+            encoder_.SetVBRLevel(std::clamp(options_.Mp3VbrQuality, 0, 9));
+            encoder_.SetUseABR(options_.Mp3RateMode == RateAverage);
         } else {
             fileSystem_.createFolders(options_.Mp3Dir);
         }

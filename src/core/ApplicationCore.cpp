@@ -28,6 +28,8 @@ CoreComponents CoreComponents::Load(const QString &libraryFolder)
     c.Encoder->SetEncodeType(_STEREO);
     // Conversions run at the normal priority, so a busy desktop does not starve them.
     c.Encoder->SetPriority(tpNormal);
+    // Each job encodes in a work area of its own when the library offers them.
+    c.EncoderJobLimit = c.Encoder->OwnsWorkArea() ? 64 : 1;
     c.MakeDecoder = [libraryFolder] { return std::make_unique<TXaudioPlayer>(libraryFolder + "decoder.so"); };
     c.MakeEncoder = [libraryFolder] {
         auto encoder = std::make_unique<TGogoTea>(nullptr, libraryFolder + "encoder.so");

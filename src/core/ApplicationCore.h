@@ -148,7 +148,7 @@ private:
     void EnterConvertingLook() override { emit convertingLookChanged(true); }
     void ResetPositionSlider() override { emit positionSliderReset(); }
     void LeaveConvertingLook() override { emit convertingLookChanged(false); }
-    void ShowBatchProgress(const BatchProgressView &view) override
+    void ShowBatchProgress(const BatchProgressFigures &view) override
     {
         emit batchProgressChanged(view.filesDone, view.filesTotal, view.fraction, view.remainingMs.value_or(-1),
                                   view.running);

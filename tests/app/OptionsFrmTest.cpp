@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QStyleOptionSlider>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,8 +59,9 @@ TEST_F(OptionsFrmTest, WithoutASettingsFileTheDialogShowsTheDefaults)
     start();
     TOptionsFrm &dlg = showOptions();
     EXPECT_EQ(dlg.windowTitle(), "Options");
-    EXPECT_EQ(dlg.size(), QSize(434, 428));
-    EXPECT_EQ(dlg.suiForm->size(), QSize(434, 428));
+    // Taller than the first dialog's 434 x 428 by the rows of the jobs and the MP3 rate mode.
+    EXPECT_EQ(dlg.size(), QSize(434, 470));
+    EXPECT_EQ(dlg.suiForm->size(), QSize(434, 470));
 
     struct Check {
         QCheckBox *box;
@@ -79,6 +81,12 @@ TEST_F(OptionsFrmTest, WithoutASettingsFileTheDialogShowsTheDefaults)
     EXPECT_EQ(dlg.cbxSkin->currentText(), "DeepBlue");
     EXPECT_EQ(dlg.cbxMp3Bitrate->currentText(), "128");
     EXPECT_EQ(dlg.cbxMp3Stereo->currentText(), "STEREO");
+    EXPECT_EQ(dlg.cbxJobs->currentText(), "All cores");
+    EXPECT_EQ(dlg.cbxMp3RateMode->currentText(), "Constant bitrate");
+    EXPECT_EQ(dlg.labMp3Rate->text(), "MP3 bitrate:");
+    EXPECT_TRUE(dlg.cbxMp3Bitrate->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.cbxMp3VbrQuality->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.cbxMp3VbrQuality->currentIndex(), 2) << "V2 is the default quality";
     for (QSlider *slider : dlg.trkVolLevel)
         EXPECT_EQ(slider->value(), 50) << slider->objectName().toStdString();
     EXPECT_EQ(dlg.edtMp3Dir->text(), folder.file("Mp3/"));
@@ -268,6 +276,52 @@ TEST_F(OptionsFrmTest, OkWritesTheKeysInOrderWithoutLastPlayList)
     EXPECT_EQ(frm.options().Mp3Stereo, 2);
     EXPECT_EQ(frm.options().VolLevel[7], 100);
     EXPECT_EQ(frm.options().LastPlayList, "/music/my.lst");
+}
+
+TEST_F(OptionsFrmTest, JobsAndTheMp3RateModeRoundTripThroughTheSettingsFile)
+{
+    struct Case {
+        QByteArray stored;
+        const char *jobs, *mode, *rateLabel, *rate;
+        int pickJobs, pickMode, pickRate; // what the user picks then
+        QByteArray written; // lines the file holds afterwards, wherever the keys were
+    };
+    const QString cores = QString::number(QThread::idealThreadCount());
+    const Case cases[] = {
+        {"Jobs=1\r\nMp3RateMode=1\r\nMp3VbrQuality=0\r\n", "1", "Variable bitrate", "Quality:",
+         "V0 (best, \u2248245 kbit/s)", 0, 2, 12, "Jobs=0\r\nMp3RateMode=2\r\nMp3VbrQuality=0\r"},
+        {"Jobs=0\r\nMp3RateMode=2\r\nMp3Bitrate=10\r\n", "All cores", "Average bitrate", "MP3 bitrate:", "192", 1, 1,
+         9, "Jobs=1\r\nMp3RateMode=1\r\nMp3VbrQuality=9\r"},
+        // A count above this machine's cores (the file came from a larger one) stays choosable.
+        {"Jobs=64\r\n", "64", "Constant bitrate", "MP3 bitrate:", "128", 64, 0, 8,
+         "Jobs=64\r\nMp3RateMode=0\r\nMp3VbrQuality=2\r"},
+    };
+    for (const Case &c : cases) {
+        writeSettings("[Options]\r\n" + c.stored);
+        TMainFrm &frm = start();
+        TOptionsFrm &dlg = showOptions();
+        EXPECT_EQ(dlg.cbxJobs->currentText(), c.jobs) << c.stored.constData();
+        EXPECT_EQ(dlg.cbxMp3RateMode->currentText(), c.mode);
+        EXPECT_EQ(dlg.labMp3Rate->text(), c.rateLabel);
+        const bool variable = dlg.cbxMp3RateMode->currentIndex() == 1;
+        EXPECT_EQ((variable ? dlg.cbxMp3VbrQuality : dlg.cbxMp3Bitrate)->currentText(), QString::fromUtf8(c.rate));
+        EXPECT_TRUE(items(dlg.cbxJobs).contains(cores));
+        dlg.cbxJobs->setCurrentIndex(c.pickJobs);
+        dlg.cbxMp3RateMode->setCurrentIndex(c.pickMode);
+        // The quality list stands in the bitrate list's place only for variable bitrate.
+        EXPECT_EQ(dlg.labMp3Rate->text(), c.pickMode == 1 ? "Quality:" : "MP3 bitrate:");
+        EXPECT_EQ(dlg.cbxMp3VbrQuality->isVisibleTo(&dlg), c.pickMode == 1);
+        EXPECT_EQ(dlg.cbxMp3Bitrate->isVisibleTo(&dlg), c.pickMode != 1);
+        (c.pickMode == 1 ? dlg.cbxMp3VbrQuality : dlg.cbxMp3Bitrate)->setCurrentIndex(c.pickRate);
+        dlg.btnOK->click();
+        for (const QByteArray &line : c.written.split('\n'))
+            EXPECT_TRUE(settings().contains(line + '\n')) << line.constData() << " in " << settings().constData();
+        EXPECT_EQ(frm.options().Jobs, c.pickJobs);
+        EXPECT_EQ(frm.options().Mp3RateMode, c.pickMode);
+        optionsFrm.reset();
+        aboutFrm.reset();
+        close();
+    }
 }
 
 TEST_F(OptionsFrmTest, OkAppliesTheMenuThemeTheEqualizerAndTheSounds)

@@ -108,6 +108,12 @@ public:
     void SetEncodeType(EncodeChannelMode m) override { mode = m; record(QStringLiteral("SetEncodeType(%1)").arg(int(m))); }
     int processors = 0; // the last count given, not logged
     void SetProcessors(int n) override { processors = n; }
+    // The rate mode, not logged either.
+    bool useVbr = false, useAbr = false;
+    int vbrLevel = -1;
+    void SetUseVBR(bool on) override { useVbr = on; }
+    void SetVBRLevel(int level) override { vbrLevel = level; }
+    void SetUseABR(bool on) override { useAbr = on; }
     void SetSourceFile(const QString &path) override { record("SetSourceFile(" + path + ")"); }
     void SetDestinationFile(const QString &path) override { record("SetDestinationFile(" + path + ")"); }
     void StartEncode() override { record("StartEncode"); }

@@ -150,7 +150,8 @@ TEST_F(MainWindowBatch, StopAnsweredYesGoesIdleAndSaysWhatWasNotDone)
 
 TEST_F(MainWindowBatch, WavFilesBecomeMp3sWithTheOptionsBitrateAndMode)
 {
-    TMainFrm &frm = start("Mp3Bitrate=10\r\nMp3Stereo=0\r\n");
+    // One file at a time: the status line names the one being converted.
+    TMainFrm &frm = start("Mp3Bitrate=10\r\nMp3Stereo=0\r\nJobs=1\r\n");
     Tone tone;
     tone.frames = 44100;
     writeSineWav(folder.file("src/one.wav"), tone);

@@ -150,6 +150,21 @@ QStringList renderScreenshots(const QString &folder)
     while (mainFrm.button("btnPlay")->fading() && fading.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     save(shaped().copy(QRect(50, 300, 387, 163)), base + "main-hover.png", written);
+
+    // A batch of two files at once, as the information display follows it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(mainFrm.button("btnPlay"), &leave);
+    fading.restart();
+    while (mainFrm.button("btnPlay")->fading() && fading.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    core.info().setMusicTitle(QStringLiteral("Harbour Lights.mp3"));
+    core.info().setStatusText(QStringLiteral("Converting to WAV: Harbour Lights.mp3 +1 more"));
+    core.info().setMusicInfo(QStringLiteral("MPEG 1.0 Layer III, 44100Hz, 2Ch, 128KBps"));
+    core.info().setDurationTime(QStringLiteral("00:04:21"));
+    core.info().setCurrentTime(QStringLiteral("00:01:37"));
+    emit core.batchProgressChanged(1, 4, 0.42, 83000, 2);
+    save(shaped(), base + "main-converting.png", written);
+    emit core.batchProgressHidden();
     return written;
 }
 
