@@ -79,6 +79,9 @@ void BatchProgress::Drop(int file)
 
 double BatchProgress::Fraction() const
 {
+    // Exactly the whole at the end, whatever the sums of the parts rounded to.
+    if (filesDone_ == filesTotal_)
+        return files_.empty() ? 0.0 : 1.0;
     if (total_ <= 0)
         return files_.empty() ? 0.0 : 1.0;
     return std::clamp(done_ / total_, 0.0, 1.0);

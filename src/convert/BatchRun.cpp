@@ -38,6 +38,8 @@ void BatchRun::Start(std::vector<File> files, std::vector<JobPool *> pools, int 
     stopped_ = aborted_ = yesToAll_ = noToAll_ = false;
     next_ = currentIndex_ = 0;
     running_.clear();
+    cores_.clear();
+    coresInUse_ = 0;
     started_.clear();
     claimed_.clear();
     shown_ = nullptr;
@@ -76,7 +78,7 @@ void BatchRun::Fill()
         const StepGuard::Step filling = steps_.Join();
         while (active_ && !stopped_ && !aborted_ && next_ < int(files_.size())) {
             const int direction = files_[size_t(next_)].direction;
-            if (int(running_.size()) >= maxJobs_ || !FreeJob(direction))
+            if (coresInUse_ >= maxJobs_ || !FreeJob(direction))
                 break;
             const int index = next_++;
             currentIndex_ = index;
@@ -161,13 +163,15 @@ void BatchRun::StartOn(int index)
     if (!job)
         return;
     // The last files of a batch share the cores the others leave free.
-    const int freeJobs = maxJobs_ - int(running_.size());
+    const int freeCores = maxJobs_ - coresInUse_;
     const int left = int(files_.size()) - index;
-    const int processors = std::max(1, freeJobs / std::max(1, left));
+    const int processors = std::max(1, freeCores / std::max(1, left));
     const bool firstOfBatch = started_.insert(job).second;
     claimed_.insert(file.destination);
     file.outcome = Outcome::Running;
     running_[job] = index;
+    cores_[job] = processors;
+    coresInUse_ += processors;
     shown_ = job;
     observer_.FileStarting(index, *job);
     if (active_ && running_.count(job))
@@ -175,7 +179,7 @@ void BatchRun::StartOn(int index)
     if (!active_ || !running_.count(job))
         return; // stopped while the window showed the file
     if (!job->StartFile(file.source, file.destination, firstOfBatch, processors)) {
-        running_.erase(job);
+        Release(*job);
         Settle(index, Outcome::Failed, job->StartFailureReason());
     }
 }
@@ -197,7 +201,7 @@ void BatchRun::FileFinished(Conversion &job)
     if (!active_ || found == running_.end())
         return;
     const int index = found->second;
-    running_.erase(found);
+    Release(job);
     Settle(index, Outcome::Converted);
     Fill();
     ShowNewestRunning();
@@ -209,7 +213,7 @@ void BatchRun::FileFailed(Conversion &job, const QString &reason)
     if (!active_ || found == running_.end())
         return;
     const int index = found->second;
-    running_.erase(found);
+    Release(job);
     Settle(index, Outcome::Failed, reason);
     Fill();
     ShowNewestRunning();
@@ -223,6 +227,16 @@ void BatchRun::ShowNewestRunning()
                                    [](const auto &a, const auto &b) { return a.second < b.second; });
     shown_ = newest->first;
     observer_.FileShown(newest->second, *const_cast<Conversion *>(newest->first));
+}
+
+void BatchRun::Release(const Conversion &job)
+{
+    running_.erase(&job);
+    auto cores = cores_.find(&job);
+    if (cores != cores_.end()) {
+        coresInUse_ -= cores->second;
+        cores_.erase(cores);
+    }
 }
 
 void BatchRun::Settle(int index, Outcome outcome, const QString &reason)
@@ -262,6 +276,8 @@ void BatchRun::Stop()
     stopped_ = true;
     const auto running = running_;
     running_.clear();
+    cores_.clear();
+    coresInUse_ = 0;
     for (const auto &[job, index] : running) {
         const_cast<Conversion *>(job)->StopAfterQuestion();
         started_.erase(job);

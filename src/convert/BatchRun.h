@@ -83,6 +83,8 @@ public:
     // The index of the last file looked at; the number of files once the run has ended.
     int CurrentIndex() const { return currentIndex_; }
     int Running() const { return int(running_.size()); }
+    // Processor cores the running files use (a long file may use several).
+    int CoresInUse() const { return coresInUse_; }
     bool Stopped() const { return stopped_; }
     bool Aborted() const { return aborted_; }
     int OutputMode() const { return outputMode_; }
@@ -111,6 +113,8 @@ private:
     Conversion *FreeJob(int direction);
     int MaxJobsOf(int direction) const;
     void Settle(int index, Outcome outcome, const QString &reason = {});
+    // The job lets go of its file and its cores.
+    void Release(const Conversion &job);
     // When the file shown ended, the newest file still running is shown instead.
     void ShowNewestRunning();
     void EndIfDone();
@@ -130,6 +134,8 @@ private:
     int next_ = 0;
     int currentIndex_ = 0;
     std::map<const Conversion *, int> running_; // job -> file
+    std::map<const Conversion *, int> cores_;   // job -> processor cores it was given
+    int coresInUse_ = 0;
     std::set<const Conversion *> started_;     // jobs that converted a file in this run
     QSet<QString> claimed_;                    // destinations given to files of this run
     const Conversion *shown_ = nullptr;        // the job whose file was started last
