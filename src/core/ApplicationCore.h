@@ -155,8 +155,8 @@ private:
     }
     void HideBatchProgress() override { emit batchProgressHidden(); }
     // More jobs for a batch, each on a codec instance of its own.
-    std::shared_ptr<Conversion> MakeMp3ToWavJob();
-    std::shared_ptr<Conversion> MakeWavToMp3Job();
+    std::shared_ptr<Conversion> AnotherMp3ToWavJob();
+    std::shared_ptr<Conversion> AnotherWavToMp3Job();
 
     AppContext &context_;
     AppState state_;
