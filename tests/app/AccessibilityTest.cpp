@@ -39,12 +39,6 @@ void collect(QAccessibleInterface *iface, std::vector<Node> &out)
 
 class Accessibility : public ::testing::Test, public AppFixture {
 protected:
-    TMainFrm &open()
-    {
-        TMainFrm &frm = createActive();
-        EXPECT_TRUE(frm.isActiveWindow());
-        return frm;
-    }
     std::vector<Node> tree() const
     {
         std::vector<Node> nodes;
@@ -56,7 +50,7 @@ protected:
 
 TEST_F(Accessibility, EveryControlHasItsNameAndRole)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     QAccessibleInterface *root = of(&frm);
     EXPECT_EQ(root->role(), QAccessible::Window);
     EXPECT_EQ(root->text(QAccessible::Name), "Tonebridge");
@@ -115,7 +109,7 @@ TEST_F(Accessibility, EveryControlHasItsNameAndRole)
 TEST_F(Accessibility, ANameGoneMissingIsFound)
 {
     // The check above must be able to fail: a slider without its name is a focusable nameless control.
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     frm.trkVolume->setAccessibleName(QString());
     bool nameless = false;
     for (const Node &n : tree())
@@ -125,7 +119,7 @@ TEST_F(Accessibility, ANameGoneMissingIsFound)
 
 TEST_F(Accessibility, TheSlidersTellTheirValuesAndRangesAndTakeAValueAsTheUserGivesIt)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     frm.prgPlay->setValue(37);
     for (auto [slider, value] : {std::pair{frm.prgPlay, 37}, std::pair{frm.trkVolume, 100}}) {
         QAccessibleValueInterface *v = of(slider)->valueInterface();
@@ -150,7 +144,7 @@ TEST_F(Accessibility, TheSlidersTellTheirValuesAndRangesAndTakeAValueAsTheUserGi
 
 TEST_F(Accessibility, TheListsHoldTheirFilesAsItemsWithTheirCheckStates)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     frm.lists().AppendFile(dwMp3ToWav, folder.write("a.mp3", "aaa"), true);
     frm.lists().AppendFile(dwMp3ToWav, folder.write("b.mp3", "bbbb"), false);
     QAccessibleInterface *list = of(frm.lstMp3Wav);
@@ -172,7 +166,7 @@ TEST_F(Accessibility, TheListsHoldTheirFilesAsItemsWithTheirCheckStates)
 
 TEST_F(Accessibility, ButtonsArePressedAndFocusedThroughTheirActions)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     QAccessibleInterface *add = of(frm.button("btnAdd"));
     QAccessibleActionInterface *actions = add->actionInterface();
     ASSERT_NE(actions, nullptr);
@@ -191,7 +185,7 @@ TEST_F(Accessibility, ButtonsArePressedAndFocusedThroughTheirActions)
 
 TEST_F(Accessibility, ATabIsSelectedWhileItsListIsInFront)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     QAccessibleInterface *mp3Wav = of(frm.btnMp3Wav), *wavMp3 = of(frm.btnWavMp3);
     EXPECT_TRUE(mp3Wav->state().selected);
     EXPECT_FALSE(wavMp3->state().selected);

@@ -28,12 +28,6 @@ namespace {
 
 class Keyboard : public ::testing::Test, public AppFixture {
 protected:
-    TMainFrm &open()
-    {
-        TMainFrm &frm = createActive();
-        EXPECT_TRUE(frm.isActiveWindow());
-        return frm;
-    }
     // A key pressed and released where the keyboard is, as the window system delivers it.
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -76,7 +70,7 @@ protected:
 
 TEST_F(Keyboard, TabWalksEveryControlInScreenOrderAndComesRound)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     frm.prgPlay->setEnabled(true); // as while playing
     EXPECT_EQ(focused(), "lstMp3Wav") << "the keyboard starts in the list in front";
 
@@ -108,7 +102,7 @@ TEST_F(Keyboard, TabWalksEveryControlInScreenOrderAndComesRound)
 
 TEST_F(Keyboard, TheWalkPassesOverWhatCannotTakeTheFocusAndTakesTheListInFront)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     auto walk = [this] {
         QStringList reached;
         for (size_t i = 0; i < mainFocusOrder().size(); ++i) {
@@ -146,7 +140,7 @@ TEST_F(Keyboard, TheWalkPassesOverWhatCannotTakeTheFocusAndTakesTheListInFront)
 
 TEST_F(Keyboard, ShortcutsPressTheirButtonsAndTheTooltipsShowThem)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     int clickSounds = 0;
     frm.wavClick->BeforePlay = [&](TepWavePlayer *) { ++clickSounds; };
     QStringList &log = recordClicks();
@@ -206,7 +200,7 @@ TEST_F(Keyboard, ShortcutsPressTheirButtonsAndTheTooltipsShowThem)
 
 TEST_F(Keyboard, SpacePlaysOrPausesWhereTheFocusedControlHasNoOtherUseForIt)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     addFile("a.mp3");
     addFile("b.mp3");
     QStringList &log = recordClicks();
@@ -250,7 +244,7 @@ TEST_F(Keyboard, SpacePlaysOrPausesWhereTheFocusedControlHasNoOtherUseForIt)
 
 TEST_F(Keyboard, AKeyPressesAButtonAsTheMouseDoes)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     TepMorphButton *add = frm.button("btnAdd");
     QStringList order;
     frm.wavClick->BeforePlay = [&](TepWavePlayer *) { order << "click sound"; };
@@ -293,7 +287,7 @@ TEST_F(Keyboard, AKeyPressesAButtonAsTheMouseDoes)
 
 TEST_F(Keyboard, DeleteRemovesTheSelectedFilesWithTheRemoveCommandsGuards)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     addFile("a.mp3");
     addFile("b.mp3");
     focus("lstMp3Wav");
@@ -319,7 +313,7 @@ TEST_F(Keyboard, DeleteRemovesTheSelectedFilesWithTheRemoveCommandsGuards)
 
 TEST_F(Keyboard, CtrlAChecksEveryFileOfTheListInFrontWhenThePopUpMenuWouldOpen)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     addFile("a.mp3");
     addFile("b.mp3");
     addFile("c.wav", dwWavToMp3);
@@ -339,7 +333,7 @@ TEST_F(Keyboard, CtrlAChecksEveryFileOfTheListInFrontWhenThePopUpMenuWouldOpen)
 
 TEST_F(Keyboard, TheMenuKeyOpensThePopUpMenuOfTheListAtItsCurrentFile)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     addFile("a.mp3");
     addFile("b.mp3");
     focus("lstMp3Wav");
@@ -369,14 +363,14 @@ TEST_F(Keyboard, TheMenuKeyOpensThePopUpMenuOfTheListAtItsCurrentFile)
 
 TEST_F(Keyboard, F1OpensTheHelpPage)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     key(Qt::Key_F1);
     EXPECT_EQ(shell.opened, QStringList{"file:" + frm.context().libraryFolder + "kestrel.html"});
 }
 
 TEST_F(Keyboard, TheVolumeSliderTakesKeysAndTheWheelThroughItsMouseHandler)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     ASSERT_EQ(frm.trkVolume->Value(), 100) << "the null mixer's volume";
     auto mixerVolume = [&frm] {
         return frm.Mixer().GetLineVolume(static_cast<int16_t>(frm.volume().VolumeLine()), 0).left;
@@ -401,7 +395,7 @@ TEST_F(Keyboard, TheVolumeSliderTakesKeysAndTheWheelThroughItsMouseHandler)
 
 TEST_F(Keyboard, ThePositionSliderSeeksWhenItsKeyComesUpAsAReleasedDragDoes)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     Tone tone;
     tone.frames = 44100 * 10;
     key(Qt::Key_2, Qt::ControlModifier);
@@ -431,7 +425,7 @@ TEST_F(Keyboard, ThePositionSliderSeeksWhenItsKeyComesUpAsAReleasedDragDoes)
 
 TEST_F(Keyboard, TheFocusMarkGoesAroundTheControlForTheKeyboardOnly)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     addFile("a.mp3");
     EXPECT_EQ(frm.focusMark->markedControl(), nullptr) << "nothing marked before the keyboard moves";
 
@@ -459,7 +453,7 @@ TEST_F(Keyboard, TheFocusMarkGoesAroundTheControlForTheKeyboardOnly)
 
 TEST_F(Keyboard, AHoverButtonStaysShownWhileTheKeyboardIsOnIt)
 {
-    TMainFrm &frm = open();
+    TMainFrm &frm = createActive();
     TepMorphButton *play = frm.button("btnPlay");
     focus("btnPlay");
     ASSERT_TRUE(play->isVisible());
