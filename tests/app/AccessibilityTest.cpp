@@ -162,6 +162,11 @@ TEST_F(Accessibility, TheListsHoldTheirFilesAsItemsWithTheirCheckStates)
 
     frm.lstMp3Wav->setChecked(1, true);
     EXPECT_TRUE(of(frm.lstMp3Wav)->child(1)->state().checked);
+
+    // While the check boxes are switched off (playing, converting) the marks are still read.
+    frm.lstMp3Wav->setCheckBoxesEnabled(false);
+    EXPECT_TRUE(of(frm.lstMp3Wav)->child(0)->state().checked);
+    EXPECT_TRUE(of(frm.lstMp3Wav)->child(1)->state().checked);
 }
 
 TEST_F(Accessibility, ButtonsArePressedAndFocusedThroughTheirActions)
