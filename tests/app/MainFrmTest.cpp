@@ -270,7 +270,8 @@ TEST_F(MainFrmTest, ButtonsSitAtTheirPlacesWithTheirHints)
         TepMorphButton *b = frm.button(place.name);
         ASSERT_NE(b, nullptr) << place.name;
         EXPECT_EQ(b->geometry(), place.rect) << place.name;
-        EXPECT_EQ(b->toolTip(), QString(place.hint)) << place.name;
+        EXPECT_EQ(b->Hint(), QString(place.hint)) << place.name;
+        EXPECT_TRUE(b->toolTip().startsWith(QString(place.hint))) << place.name;
     }
     EXPECT_EQ(frm.button("btnPrevious")->geometry().right(), 107);
 }
