@@ -5,7 +5,9 @@
 #include "support/SessionBus.h"
 #include "support/TestApplication.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QThread>
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@ TEST(Screenshots, EveryThemeIsRenderedInItsOwnColours)
     tb::test::application();
     TempDir dir;
     const QStringList written = docs::renderScreenshots(dir.path());
-    ASSERT_EQ(written.size(), 10);
+    ASSERT_EQ(written.size(), 11);
 
     std::vector<QImage> options;
     for (const Theme &theme : themes()) {
