@@ -140,8 +140,7 @@ void TMainFrm::followCore()
         prgPlay->setValue(0);
         prgPlay->setEnabled(false);
     });
-    links_.bind(button("btnConvert")->OnClick,
-                [this](TepMorphButton *) { ErrorReport::run([this] { btnConvertClick(); }); });
+    links_.bind(button("btnConvert")->OnClick, [this](TepMorphButton *) { btnConvertClick(); });
 }
 
 void TMainFrm::btnConvertClick() { core_.btnConvertClick(); }
@@ -154,22 +153,21 @@ void TMainFrm::createPlayer()
     core_.attachPlayer(playerWindow_.get(), trkVolumePort_.get());
 
     auto wire = [this](const char *name, void (TMainFrm::*handler)()) {
-        links_.bind(button(name)->OnClick,
-                    [this, handler](TepMorphButton *) { ErrorReport::run([this, handler] { (this->*handler)(); }); });
+        links_.bind(button(name)->OnClick, [this, handler](TepMorphButton *) { (this->*handler)(); });
     };
     wire("btnPlay", &TMainFrm::btnPlayClick);
     wire("btnPause", &TMainFrm::btnPauseClick);
     wire("btnStop", &TMainFrm::btnStopClick);
     wire("btnNext", &TMainFrm::btnNextClick);
     wire("btnPrevious", &TMainFrm::btnPreviousClick);
-    links_.bind(prgPlayPort_->OnMouseDown, [this] { ErrorReport::run([this] { prgPlayMouseDown(); }); });
-    links_.bind(prgPlayPort_->OnMouseUp, [this] { ErrorReport::run([this] { prgPlayMouseUp(); }); });
-    links_.bind(trkVolumePort_->OnMouseUp, [this] { ErrorReport::run([this] { trkVolumeMouseUp(); }); });
+    links_.bind(prgPlayPort_->OnMouseDown, [this] { prgPlayMouseDown(); });
+    links_.bind(prgPlayPort_->OnMouseUp, [this] { prgPlayMouseUp(); });
+    links_.bind(trkVolumePort_->OnMouseUp, [this] { trkVolumeMouseUp(); });
     // A move by a key, the wheel or an assistive tool goes through the same handlers as a press
     // and release of the mouse: the position seeks as a released drag does, the volume is written.
-    links_.bind(prgPlay->OnStepStart, [this](TepBMPSlider *) { ErrorReport::run([this] { prgPlayMouseDown(); }); });
-    links_.bind(prgPlay->OnStepEnd, [this](TepBMPSlider *) { ErrorReport::run([this] { prgPlayMouseUp(); }); });
-    links_.bind(trkVolume->OnStepEnd, [this](TepBMPSlider *) { ErrorReport::run([this] { trkVolumeMouseUp(); }); });
+    links_.bind(prgPlay->OnStepStart, [this](TepBMPSlider *) { prgPlayMouseDown(); });
+    links_.bind(prgPlay->OnStepEnd, [this](TepBMPSlider *) { prgPlayMouseUp(); });
+    links_.bind(trkVolume->OnStepEnd, [this](TepBMPSlider *) { trkVolumeMouseUp(); });
 }
 
 void TMainFrm::btnPlayClick() { player().btnPlayClick(); }
@@ -255,7 +253,7 @@ void TMainFrm::createShortcuts()
         auto *action = new QAction(this);
         action->setShortcuts(shortcut.keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [run = shortcut.run] { ErrorReport::run(run); });
+        links_.on(action, &QAction::triggered, this, shortcut.run);
         addAction(action);
         const QString shown = QString::fromLatin1(shortcut.shown);
         for (const char *name : shortcut.shownOn) {
@@ -337,16 +335,16 @@ void TMainFrm::createSkin()
     sknBack = new TSkinImage("sknBack", this);
     sknBack->setGeometry(0, 0, MainClientWidth, MainClientHeight);
     sknBack->setPicture(skin::picture(QStringLiteral("back"), ratio));
-    sknBack->OnMouseMove = [this](TSkinImage *, Qt::MouseButtons buttons, QPoint at, QPoint globalPos) {
+    links_.bind(sknBack->OnMouseMove, [this](TSkinImage *, Qt::MouseButtons buttons, QPoint at, QPoint globalPos) {
         if (drag_->following() && (buttons & Qt::LeftButton))
             drag_->follow(globalPos);
         else
             sknBackMouseMove(at.x(), at.y());
-    };
-    sknBack->OnMouseDown = [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
+    });
+    links_.bind(sknBack->OnMouseDown, [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
         sknBackMouseDown(b, globalPos);
-    };
-    sknBack->OnMouseUp = [this](TSkinImage *, Qt::MouseButton, QPoint, QPoint) { drag_->end(); };
+    });
+    links_.bind(sknBack->OnMouseUp, [this](TSkinImage *, Qt::MouseButton, QPoint, QPoint) { drag_->end(); });
     drag_ = std::make_unique<WindowDrag>(*this);
     // The outline is always cut from the skin at one pixel per client pixel.
     sknShaper = new TDIBFormShaper(this);
@@ -405,20 +403,18 @@ void TMainFrm::createButtons()
         // The button the mouse has left hides again, showing the skin's picture of it, unless the
         // keyboard is on it; the one the keyboard leaves hides unless the mouse is over it. A
         // menu or another window taking the focus for a while leaves it as it is.
-        b->OnMouseLeave = [](TepMorphButton *sender) {
+        links_.bind(b->OnMouseLeave, [](TepMorphButton *sender) {
             if (sender->window()->focusWidget() != sender)
                 sender->setVisible(false);
-        };
-        b->OnExit = [](TepMorphButton *sender, Qt::FocusReason reason) {
+        });
+        links_.bind(b->OnExit, [](TepMorphButton *sender, Qt::FocusReason reason) {
             if (!sender->mouseInside() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 sender->setVisible(false);
-        };
+        });
         buttons_[name] = b;
     }
     auto onClick = [this](const char *name, void (TMainFrm::*handler)()) {
-        button(name)->OnClick = [this, handler](TepMorphButton *) {
-            ErrorReport::run([this, handler] { (this->*handler)(); });
-        };
+        links_.bind(button(name)->OnClick, [this, handler](TepMorphButton *) { (this->*handler)(); });
     };
     onClick("btnExit", &TMainFrm::btnExitClick);
     onClick("btnSysExit", &TMainFrm::btnExitClick);
@@ -432,9 +428,9 @@ void TMainFrm::createButtons()
     onClick("btnOpen", &TMainFrm::btnOpenClick);
     onClick("btnSave", &TMainFrm::btnSaveClick);
     for (const char *help : {"btnHelp", "btnSysHelp"})
-        button(help)->OnMouseUp = [this](TepMorphButton *, Qt::MouseButton, QPoint, QPoint globalPos) {
+        links_.bind(button(help)->OnMouseUp, [this](TepMorphButton *, Qt::MouseButton, QPoint, QPoint globalPos) {
             btnHelpMouseUp(globalPos);
-        };
+        });
 }
 
 void TMainFrm::sknBackMouseMove(int X, int Y)
@@ -488,10 +484,8 @@ void TMainFrm::createLists()
     // Files and folders dropped from the file manager are added as Add adds them.
     new FileDropTarget(listArea, [this](const QStringList &paths) { ErrorReport::run([&] { lists_->AddPaths(paths); }); });
 
-    // A failure leaving a command is reported here, so it never passes through Qt's own code.
     auto wire = [this](QAbstractButton *b, void (TMainFrm::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this,
-                [this, handler] { ErrorReport::run([this, handler] { (this->*handler)(); }); });
+        links_.on(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     wire(btnMp3Wav, &TMainFrm::btnMp3WavClick);
     wire(btnWavMp3, &TMainFrm::btnWavMp3Click);
@@ -555,9 +549,9 @@ void TMainFrm::createHelpMenu()
     menHelp->addSeparator();
     QAction *metAbout = menHelp->addAction(QStringLiteral("&About..."));
     metAbout->setObjectName("metAbout");
-    connect(metHelp, &QAction::triggered, this, &TMainFrm::metHelpClick);
-    connect(metHomePage, &QAction::triggered, this, &TMainFrm::metHomePageClick);
-    connect(metAbout, &QAction::triggered, this, &TMainFrm::metAboutClick);
+    links_.on(metHelp, &QAction::triggered, this, [this] { metHelpClick(); });
+    links_.on(metHomePage, &QAction::triggered, this, [this] { metHomePageClick(); });
+    links_.on(metAbout, &QAction::triggered, this, [this] { metAboutClick(); });
 }
 
 void TMainFrm::showEvent(QShowEvent *event)
