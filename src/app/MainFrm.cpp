@@ -29,6 +29,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -336,15 +337,23 @@ void TMainFrm::createSkin()
     sknBack->setGeometry(0, 0, MainClientWidth, MainClientHeight);
     sknBack->setPicture(skin::picture(QStringLiteral("back"), ratio));
     links_.bind(sknBack->OnMouseMove, [this](TSkinImage *, Qt::MouseButtons buttons, QPoint at, QPoint globalPos) {
-        if (drag_->following() && (buttons & Qt::LeftButton))
-            drag_->follow(globalPos);
+        if (pressedThrough_)
+            forwardMouse(QEvent::MouseMove, Qt::NoButton, buttons, globalPos);
+        else if (drag_->pressed() && (buttons & Qt::LeftButton))
+            drag_->move(globalPos);
         else
             sknBackMouseMove(at.x(), at.y());
     });
     links_.bind(sknBack->OnMouseDown, [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
         sknBackMouseDown(b, globalPos);
     });
-    links_.bind(sknBack->OnMouseUp, [this](TSkinImage *, Qt::MouseButton, QPoint, QPoint) { drag_->end(); });
+    links_.bind(sknBack->OnMouseUp, [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
+        if (pressedThrough_ && b == Qt::LeftButton) {
+            forwardMouse(QEvent::MouseButtonRelease, b, Qt::NoButton, globalPos);
+            pressedThrough_ = nullptr;
+        }
+        drag_->release();
+    });
     drag_ = std::make_unique<WindowDrag>(*this);
     // The outline is always cut from the skin at one pixel per client pixel.
     sknShaper = new TDIBFormShaper(this);
@@ -433,24 +442,47 @@ void TMainFrm::createButtons()
         });
 }
 
+TepMorphButton *TMainFrm::buttonAt(QPoint at)
+{
+    for (const ButtonPlace &place : mainButtonPlaces())
+        // Left + Width and Top + Height lie outside, as QRect::contains counts them.
+        if (place.rect.contains(at))
+            return button(place.name);
+    return nullptr;
+}
+
 void TMainFrm::sknBackMouseMove(int X, int Y)
 {
-    for (const ButtonPlace &place : mainButtonPlaces()) {
-        // Left + Width and Top + Height lie outside, as QRect::contains counts them.
-        if (place.rect.contains(X, Y)) {
-            // Shown once the move has been delivered: Qt then counts the button, not the skin,
-            // as the widget under the mouse, and tells it when the mouse leaves.
-            QMetaObject::invokeMethod(button(place.name), [b = button(place.name)] { b->setVisible(true); },
-                                      Qt::QueuedConnection);
-            return;
-        }
-    }
+    // Shown once the move has been delivered: Qt then counts the button, not the skin, as the
+    // widget under the mouse, and tells it when the mouse leaves.
+    if (TepMorphButton *b = buttonAt(QPoint(X, Y)))
+        QMetaObject::invokeMethod(b, [b] { b->setVisible(true); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::sknBackMouseDown(Qt::MouseButton mouseButton, QPoint globalPos)
 {
-    if (mouseButton == Qt::LeftButton)
-        drag_->begin(globalPos);
+    if (mouseButton != Qt::LeftButton)
+        return;
+    // A press on a button's picture is the button's own press, also when the button is hidden
+    // because a dialog took the pointer and no move has shown it again: the skin hands the
+    // press, the moves and the release on to it.
+    if (TepMorphButton *b = buttonAt(mapFromGlobal(globalPos)); b && b->isEnabled()) {
+        pressedThrough_ = b;
+        b->setVisible(true);
+        forwardMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, globalPos);
+        return;
+    }
+    drag_->press(globalPos);
+}
+
+void TMainFrm::forwardMouse(QEvent::Type type, Qt::MouseButton mouseButton, Qt::MouseButtons held, QPoint globalPos)
+{
+    QPointer<TepMorphButton> target = pressedThrough_;
+    if (!target)
+        return;
+    QMouseEvent event(type, target->mapFromGlobal(QPointF(globalPos)), QPointF(globalPos), mouseButton, held,
+                      QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(target, &event);
 }
 
 void TMainFrm::createTabs()

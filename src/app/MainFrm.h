@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <map>
@@ -123,6 +124,8 @@ public:
     // of the left button drags the window.
     void sknBackMouseMove(int X, int Y);
     void sknBackMouseDown(Qt::MouseButton button, QPoint globalPos);
+    // The first button whose rectangle holds the point, in the hover test's order.
+    TepMorphButton *buttonAt(QPoint at);
 
     // The player: the five buttons and the position slider pass their commands on.
     void btnPlayClick();
@@ -179,10 +182,15 @@ private:
     void nameControls();
     // Presses a button or a tab as a click does (the button's sound included).
     void pressControl(const char *name);
+    // Hands a mouse event of the skin on to the button pressed through it.
+    void forwardMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint globalPos);
 
     ApplicationCore &core_;
     std::map<QString, TepMorphButton *> buttons_;
     std::unique_ptr<WindowDrag> drag_;
+    // A button pressed through the skin (it was hidden under the pointer): the skin's moves and
+    // release go on to it.
+    QPointer<TepMorphButton> pressedThrough_;
     std::unique_ptr<TConversionLists> lists_;
     std::unique_ptr<TPlayLists> playLists_;
     std::unique_ptr<WindowLists> windowLists_;
