@@ -599,13 +599,50 @@ void TMainFrm::showEvent(QShowEvent *event)
 
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
-    // Closing by the system's command ends the program without saving the lists.
+    // Closing by the system's command ends the program without saving the lists; the window's
+    // place is kept.
+    if (shown_) {
+        RememberPlace();
+        core_.StoreWindowPosition();
+    }
     event->accept();
 }
 
-void TMainFrm::FormShow() { core_.StartUp(); }
+void TMainFrm::FormShow()
+{
+    core_.StartUp();
+    PlaceWindow();
+    openedAt_ = pos();
+}
 
-void TMainFrm::btnExitClick() { core_.Exit(); }
+void TMainFrm::RememberPlace()
+{
+    if (pos() != openedAt_)
+        core_.SetWindowPosition(x(), y());
+}
+
+void TMainFrm::PlaceWindow()
+{
+    const ProgramOptions &o = options();
+    if (o.WindowLeft == ProgramOptions::NoWindowPosition || o.WindowTop == ProgramOptions::NoWindowPosition)
+        return; // centred, as it opened
+    const QRect wanted(QPoint(o.WindowLeft, o.WindowTop), size());
+    // Only where enough of it shows on a screen to grab it again (a screen unplugged since, a
+    // smaller resolution): otherwise it stays centred.
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(wanted);
+        if (seen.width() >= 100 && seen.height() >= 60) {
+            move(wanted.topLeft());
+            return;
+        }
+    }
+}
+
+void TMainFrm::btnExitClick()
+{
+    RememberPlace();
+    core_.Exit();
+}
 
 void TMainFrm::btnMinimizeClick() { showMinimized(); }
 

@@ -82,8 +82,11 @@ public:
     // While a batch runs: files done of all, the percentage and the time left.
     QLabel *labBatchProgress = nullptr;
 
-    // Start-up, once, when the window is first shown.
+    // Start-up, once, when the window is first shown; the window goes back where it was.
     void FormShow();
+    void PlaceWindow();
+    // Tells the core where the window is, when the user moved it since it opened.
+    void RememberPlace();
     bool shownOnce() const { return shown_; }
 
     // Commands of the application shell.
@@ -191,6 +194,7 @@ private:
     // A button pressed through the skin (it was hidden under the pointer): the skin's moves and
     // release go on to it.
     QPointer<TepMorphButton> pressedThrough_;
+    QPoint openedAt_; // where the window was placed when it opened
     std::unique_ptr<TConversionLists> lists_;
     std::unique_ptr<TPlayLists> playLists_;
     std::unique_ptr<WindowLists> windowLists_;

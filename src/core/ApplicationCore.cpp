@@ -161,7 +161,30 @@ void ApplicationCore::Exit()
         // can still save the lists somewhere else.
         lists().SavePlayList(options_.LastPlayList, true);
     }
+    StoreWindowPosition();
     emit terminateRequested();
+}
+
+void ApplicationCore::SetWindowPosition(int32_t left, int32_t top)
+{
+    options_.WindowLeft = left;
+    options_.WindowTop = top;
+    windowMoved_ = true;
+}
+
+void ApplicationCore::StoreWindowPosition()
+{
+    if (!windowMoved_)
+        return; // where it opened: nothing new to keep
+    windowMoved_ = false;
+    // A convenience for the next start: a settings file that cannot be written keeps no one
+    // from ending the program, and the window then opens where it did this time.
+    try {
+        TAppIniFile ini(context_.programFolder);
+        options_.WriteWindowPosition(ini);
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+    }
 }
 
 void ApplicationCore::setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerTarget *decoder)

@@ -107,9 +107,13 @@ public:
     // The show step, once: clears the lists, reads the options, creates the output folders,
     // applies the options' effects and loads the last playlist.
     void StartUp();
-    // The exit sequence: saves the lists into the last playlist when they changed, then asks
-    // the program to end (terminateRequested).
+    // The exit sequence: saves the lists into the last playlist when they changed, stores where
+    // the window was, then asks the program to end (terminateRequested).
     void Exit();
+    // Where the main window is, to be stored at exit; and storing it now (a window closed by
+    // the system's command).
+    void SetWindowPosition(int32_t left, int32_t top);
+    void StoreWindowPosition();
     // The convert button.
     void btnConvertClick() { batch_.btnConvertClick(); }
 
@@ -180,6 +184,7 @@ private:
     bool equalizerApplied_ = false;
     std::vector<TXaudioPlayer *> extraDecoders_;
     ListsPort *lists_ = nullptr;
+    bool windowMoved_ = false; // since the window opened
     std::unique_ptr<PlayerAssembly> player_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.
     EventLink codecEvents_;

@@ -226,6 +226,36 @@ TEST_F(MainFrmTest, ExitWithoutChangesWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(settingsFile()));
 }
 
+TEST_F(MainFrmTest, TheWindowReopensWhereItWasWhenThatIsOnAScreen)
+{
+    TMainFrm &first = create();
+    first.show();
+    const QPoint centred = first.pos();
+    first.move(centred + QPoint(-40, 25));
+    first.btnExitClick();
+    {
+        TBiggerIniFile ini(settingsFile());
+        EXPECT_EQ(ini.ReadInteger("Options", "WindowLeft", -1), centred.x() - 40);
+        EXPECT_EQ(ini.ReadInteger("Options", "WindowTop", -1), centred.y() + 25);
+    }
+    close();
+
+    TMainFrm &second = create();
+    second.show();
+    EXPECT_EQ(second.pos(), centred + QPoint(-40, 25));
+    close();
+
+    // A place no screen shows any more (a screen unplugged since): it opens centred.
+    folder.write(QFileInfo(settingsFile()).fileName(), "[Options]\r\nWindowLeft=9000\r\nWindowTop=-7000\r\n");
+    TMainFrm &third = create();
+    third.show();
+    EXPECT_EQ(third.pos(), centred);
+    // Left where it opened, it keeps what was stored.
+    third.btnExitClick();
+    TBiggerIniFile ini(settingsFile());
+    EXPECT_EQ(ini.ReadInteger("Options", "WindowLeft", -1), 9000);
+}
+
 TEST_F(MainFrmTest, ExitWhileConvertingDoesNotAsk)
 {
     TMainFrm &frm = create();
