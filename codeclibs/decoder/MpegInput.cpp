@@ -236,11 +236,55 @@ MpegInput::Read MpegInput::read(const uint8_t *&data, size_t &bytes, Failure &fa
             return readFormat() ? Read::NewFormat : Read::Failed;
         if (result == MPG123_DONE)
             return Read::End;
+        if (reader_->cutShort()) {
+            failure.source = XA_ERROR_SOURCE_INPUT;
+            failure.code = XA_ERROR_INPUT_READ_FAILED;
+            failure.message = "cannot decode " + quoted(path_) + ": the file was cut short while it was read";
+            return Read::Failed;
+        }
+        // Junk after the last frame (a broken tag, padding) ends the stream; damage with more audio
+        // behind it breaks the stream off.
+        if (!framesFollow(reader_->position()))
+            return Read::End;
         failure.source = XA_ERROR_SOURCE_CODEC;
         failure.code = XA_ERROR_DECODE_FAILED;
         failure.message = "cannot decode " + quoted(path_) + ": " + mpg123_strerror(handle_);
         return Read::Failed;
     }
+}
+
+bool MpegInput::framesFollow(off_t from) const
+{
+    std::string why;
+    const int fd = openRegularFile(path_, why);
+    if (fd < 0)
+        return true; // cannot tell: the damage stands
+    bool found = true;
+    if (::lseek(fd, from, SEEK_SET) == from) {
+        if (mpg123_handle *probe = mpg123_new(nullptr, nullptr)) {
+            BufferedReader reader(fd, nullptr, from);
+            mpg123_param(probe, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+            // However much junk there is: any frame behind it counts.
+            mpg123_param(probe, MPG123_RESYNC_LIMIT, -1, 0.0);
+            mpg123_replace_reader_handle(probe, &BufferedReader::read, &BufferedReader::seek, nullptr);
+            found = false;
+            if (mpg123_open_handle(probe, &reader) == MPG123_OK) {
+                off_t frame = 0;
+                unsigned char *audio = nullptr;
+                size_t done = 0;
+                for (int attempt = 0; attempt < 4 && !found; ++attempt) {
+                    const int result = mpg123_decode_frame(probe, &frame, &audio, &done);
+                    found = result == MPG123_NEW_FORMAT || (result == MPG123_OK && done > 0);
+                    if (result == MPG123_DONE)
+                        break;
+                }
+                mpg123_close(probe);
+            }
+            mpg123_delete(probe);
+        }
+    }
+    ::close(fd);
+    return found;
 }
 
 void MpegInput::setEqualizer(const XA_EqualizerInfo *bands)

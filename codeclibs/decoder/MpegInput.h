@@ -43,6 +43,8 @@ public:
     int64_t position() const;
     bool seek(int64_t sample);
 
+    // Failed: the stream breaks off (damage with audio after it, or a file cut short while it
+    // was read); End: the stream is over, also when only junk follows its last frame.
     enum class Read { Data, NewFormat, End, Failed };
     // The next decoded frame; data stays valid until the next call.
     Read read(const uint8_t *&data, size_t &bytes, Failure &failure);
@@ -53,6 +55,8 @@ public:
 private:
     void applyEqualizer();
     bool readFormat();
+    // Whether MPEG audio frames lie somewhere after the file offset `from`.
+    bool framesFollow(off_t from) const;
 
     mpg123_handle_struct *handle_ = nullptr;
     int fd_ = -1;

@@ -111,6 +111,7 @@ void BatchDriver::StartBatch()
         return;
     }
     window_.Repaint();
+    removeOrphanedTemporaries(Active().DestinationFolder()); // what a crash left there
     // Only the three known modes; anything else asks, so nothing is overwritten unasked.
     batchOutputMode_ = (options_.OutputMode >= omAskMe && options_.OutputMode <= omSkip) ? options_.OutputMode : omAskMe;
     failures_.clear();
@@ -216,6 +217,8 @@ void BatchDriver::FileFinished()
 {
     if (!IsConverting())
         return;
+    if (failures_.isEmpty() || failures_.back().path != CurrentFile())
+        durable_.add(CurrentFile(), Destination(CurrentFile()));
     if (questionOpen_) {
         finishedDuringQuestion_ = true;
         return;
@@ -290,6 +293,8 @@ void BatchDriver::ConfirmStop()
 
 void BatchDriver::ResetToIdle(bool batchEnded)
 {
+    for (const DurableOutputs::Failure &failure : durable_.waitForAll())
+        failures_.append({failure.key, failure.reason});
     ConversionListPort &list = window_.List(state_.DoWhat);
     for (int row = 0; row < list.RowCount(); ++row)
         list.SetRowCheckBoxEnabled(row, true);

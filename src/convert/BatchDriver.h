@@ -9,6 +9,7 @@
 #include "core/ProgramOptions.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
+#include "platform/DurableOutputs.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 
@@ -93,6 +94,8 @@ private:
     // answer, so a No never restarts a file that has already ended.
     bool questionOpen_ = false;
     bool finishedDuringQuestion_ = false;
+    // Finished outputs reach the disk while the next file converts.
+    DurableOutputs durable_;
 };
 
 } // namespace tb

@@ -95,7 +95,8 @@ public:
     // applies the options' effects and loads the last playlist.
     void StartUp();
     // The exit sequence: saves the lists into the last playlist when they changed, then asks
-    // the program to end (terminateRequested).
+    // the program to end (terminateRequested). A failing save is raised once a session (the
+    // program stays open); a later Exit ends the program whatever the save does.
     void Exit();
     // The convert button.
     void btnConvertClick() { batch_.btnConvertClick(); }
@@ -123,6 +124,7 @@ signals:
 
 private:
     ListsPort &lists() const;
+    void SaveListsAtExit();
     void SetActivityState(ActivityStates state) override;
     // The window's part in a batch, turned into signals.
     ConversionListPort &List(int32_t doWhat) override { return lists().List(doWhat); }
@@ -147,6 +149,7 @@ private:
     Mp3ToWavConversion mp3ToWav_;
     WavToMp3Conversion wavToMp3_;
     ListsPort *lists_ = nullptr;
+    bool exitSaveFailed_ = false;
     std::unique_ptr<PlayerAssembly> player_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.
     EventLink codecEvents_;

@@ -115,19 +115,21 @@ TEST_F(MainFrmTest, LastPlayListInAVanishedFolderFallsBackToDefaultLst)
     EXPECT_EQ(ini.ReadString("Options", "LastPlayList", ""), folder.file("default.lst"));
 }
 
-TEST_F(MainFrmTest, StartThenExitRewritesTheLastPlaylistWithoutTheDeletedFiles)
+TEST_F(MainFrmTest, StartThenExitKeepsTheEntriesWhoseFilesAreMissingNow)
 {
+    // A file that is briefly away (an unplugged drive) never leaves the playlist by itself.
     const QString a = folder.write("a.mp3", "aaa"), gone = folder.write("gone.mp3", "g"), w = folder.write("w.wav", "ww");
     const QString lst = folder.write("default.lst", playList({a, gone}, {w}, 1));
     QFile::remove(gone);
     TMainFrm &frm = create();
     frm.show();
-    EXPECT_EQ(paths(*frm.lstMp3Wav), QStringList{a});
+    EXPECT_EQ(paths(*frm.lstMp3Wav), (QStringList{a, gone}));
+    EXPECT_EQ(frm.lstMp3Wav->item(1).text, "gone.mp3 -- not found");
     EXPECT_EQ(paths(*frm.lstWavMp3), QStringList{w});
     EXPECT_EQ(frm.state().DoWhat, dwWavToMp3);
     EXPECT_TRUE(frm.state().ListsChanged);
     frm.btnExitClick();
-    EXPECT_EQ(TempDir::read(lst), playList({a}, {w}, 1));
+    EXPECT_EQ(TempDir::read(lst), playList({a, gone}, {w}, 1));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -247,8 +249,13 @@ TEST_F(MainFrmTest, ReadOnlySettingsFileReportsItsErrorAndTheProgramKeepsRunning
     int terminated = 0;
     QObject::connect(&frm, &TMainFrm::terminateRequested, [&] { ++terminated; });
     ErrorReport::run([&] { frm.btnExitClick(); });
-    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied\n" + ini});
     EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(TempDir::read(ini), QByteArray("[Options]\r\nSkin=1\r\n"));
+    // Told once: the next Exit ends the program without the same message again.
+    ErrorReport::run([&] { frm.btnExitClick(); });
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(terminated, 1);
     EXPECT_EQ(TempDir::read(ini), QByteArray("[Options]\r\nSkin=1\r\n"));
     ::chmod(QFile::encodeName(ini).constData(), 0644);
 }
@@ -258,7 +265,7 @@ TEST_F(MainFrmTest, UnreadableSettingsFileIsReportedAndTheRestOfTheShowStepSkipp
     QDir(folder.path()).mkdir(QFileInfo(settingsFile()).fileName()); // a folder where the file should be
     TMainFrm &frm = create();
     frm.show();
-    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied\n" + settingsFile()});
     EXPECT_FALSE(QFileInfo(folder.file("Mp3")).isDir());
 }
 

@@ -84,13 +84,20 @@ TEST_P(DecodesEveryKind, WavHoldsExactlyWhatLibmpg123Decodes)
 INSTANTIATE_TEST_SUITE_P(Kinds, DecodesEveryKind,
                          ::testing::Values("stereo", "mono", "mpeg2", "mpeg25", "vbr", "freeformat", "layer2"));
 
-TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEnd)
+TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEndAtARateADisplayFollows)
 {
-    QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 2.5);
+    QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 30.0);
     session.sendI(XA_MSG_SET_INPUT_TIMECODE_GRANULARITY, 100);
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(convert(mp3, dir.file("out.wav")));
+    const double seconds = clock.nsecsElapsed() / 1e9;
     auto timecodes = session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE);
-    ASSERT_GE(timecodes.size(), 20u); // every 100 ms
+    auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    // Decoding runs far ahead of real time, yet progress comes at most 15 times a second (a
+    // timecode and a position each time), with the reports at the start and the end on top.
+    EXPECT_LE(timecodes.size() + positions.size(), 2 * (15 * seconds + 2)) << seconds << " s";
+    ASSERT_GE(timecodes.size(), 2u);
     int last = -1;
     for (const Note &n : timecodes) {
         int ms = (n.message.timecode.h * 3600 + n.message.timecode.m * 60 + n.message.timecode.s) * 1000 +
@@ -98,8 +105,7 @@ TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEnd)
         EXPECT_GE(ms, last);
         last = ms;
     }
-    EXPECT_EQ(last, 2500);
-    auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    EXPECT_EQ(last, 30000);
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back().message.position.offset, positions.back().message.position.range);
     // The end of the input comes after the last timecode.
@@ -308,12 +314,91 @@ TEST_F(DecoderLib, GarbageAfterGoodFramesEndsTheInputWithoutLosingThem)
     QByteArray garbage(100000, '\x5a');
     QString damaged = dir.write("damaged.mp3", bytes + garbage);
     ASSERT_TRUE(convert(damaged, dir.file("damaged.wav")));
+    // Junk behind the last frame is no damage to the audio: the stream simply ends.
+    EXPECT_EQ(session.count(XA_MSG_NOTIFY_ERROR), 0);
     Pcm good = referenceDecode(whole);
     WavFile wav = readWav(dir.file("damaged.wav"));
     ASSERT_TRUE(wav.valid);
     ASSERT_GE(wav.samples.size(), good.samples.size() - 1152 * 2 * 2);
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.begin() + 44100, good.samples.begin()));
 }
+
+// A source that breaks off part way: damage with more audio behind it, or a file cut short while
+// it is read. Whether or not a file exists at the destination, the failure is reported with its
+// reason, nothing takes the destination's name and no temporary stays behind.
+enum class Breaks { GarbageMidStream, CutShortWhileRead };
+struct BrokenSource {
+    const char *name;
+    Breaks breaks;
+    bool outputExists;
+};
+void PrintTo(const BrokenSource &source, std::ostream *out) { *out << source.name; }
+
+class BrokenSourceReplacesNothing : public DecoderLib, public ::testing::WithParamInterface<BrokenSource> {};
+
+TEST_P(BrokenSourceReplacesNothing, ReportsTheFailureAndLeavesTheDestinationAsItWas)
+{
+    const BrokenSource &param = GetParam();
+    const QString out = dir.file("song.wav");
+    const QByteArray earlier("RIFF an earlier, good conversion");
+    if (param.outputExists)
+        dir.write("song.wav", earlier);
+    QString source;
+    if (param.breaks == Breaks::GarbageMidStream) {
+        const QByteArray good = TempDir::read(makeMpeg(dir.path(), mpegKind("stereo"), 4.0, "good"));
+        // Far more junk than a decoder looks through for the next frame, and good frames after it.
+        source = dir.write("song.mp3", good.left(good.size() / 2) + QByteArray(100000, '\x5a') + good.mid(good.size() / 2));
+        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
+        session.send(XA_MSG_COMMAND_INPUT_OPEN, source.toStdString());
+        session.send(XA_MSG_COMMAND_PLAY);
+    } else {
+        source = makeMpeg(dir.path(), mpegKind("stereo"), 120.0, "song");
+        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
+        session.send(XA_MSG_COMMAND_INPUT_OPEN, source.toStdString());
+        session.send(XA_MSG_COMMAND_PLAY);
+        // Held part way, then the file loses its second half, then decoding goes on.
+        ASSERT_TRUE(session.waitFor([&] {
+            for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE))
+                if (n.message.timecode.s >= 1)
+                    return true;
+            return false;
+        }));
+        session.send(XA_MSG_COMMAND_PAUSE);
+        ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
+        ASSERT_TRUE(QFile::resize(source, QFileInfo(source).size() / 2));
+        session.send(XA_MSG_COMMAND_PLAY);
+    }
+    ASSERT_TRUE(session.waitFor([&] { return session.count(XA_MSG_NOTIFY_ERROR) > 0; }));
+    ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_STOPPED));
+    session.deliverFor(200);
+    auto errors = session.notesWithCode(XA_MSG_NOTIFY_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text1.rfind("cannot decode \"" + source.toStdString() + "\": ", 0), 0u) << errors[0].text1;
+    if (param.breaks == Breaks::CutShortWhileRead)
+        EXPECT_NE(errors[0].text1.find("cut short"), std::string::npos) << errors[0].text1;
+    // A broken stream is no end of the input.
+    for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_PLAYER_STATE))
+        EXPECT_NE(n.message.state.state, XA_PLAYER_STATE_EOF);
+    if (param.outputExists)
+        EXPECT_EQ(TempDir::read(out), earlier);
+    else
+        EXPECT_FALSE(QFileInfo::exists(out));
+    for (const QString &name : names())
+        EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
+
+    // The player goes on with the next file as usual.
+    QString next = makeMpeg(dir.path(), mpegKind("mono"), 1.0, "next");
+    ASSERT_TRUE(convert(next, dir.file("next.wav")));
+    expectWavEqualsReference(dir.file("next.wav"), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BrokenSourceReplacesNothing,
+    ::testing::Values(BrokenSource{"garbageMidStreamOverExisting", Breaks::GarbageMidStream, true},
+                      BrokenSource{"garbageMidStreamNoOutput", Breaks::GarbageMidStream, false},
+                      BrokenSource{"cutShortWhileReadOverExisting", Breaks::CutShortWhileRead, true},
+                      BrokenSource{"cutShortWhileReadNoOutput", Breaks::CutShortWhileRead, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Bad output --------------------------------------------------------------------------------
 

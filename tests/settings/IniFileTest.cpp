@@ -257,7 +257,7 @@ TEST(IniFile, ReadOnlyFileRaisesAccessDeniedAndKeepsItsContent)
         ini.UpdateFile();
         FAIL() << "no error raised";
     } catch (const tb::EInOutError &e) {
-        EXPECT_EQ(e.message(), "File access denied");
+        EXPECT_EQ(e.message(), "File access denied\n" + path);
     }
     EXPECT_EQ(TempDir::read(path), QByteArray("[S]\r\nk=1\r\n"));
     ::chmod(QFile::encodeName(path).constData(), 0644);
