@@ -60,10 +60,10 @@ std::optional<uint64_t> startTimeOf(pid_t pid)
     const char *at = std::strrchr(text, ')');
     if (!at)
         return std::nullopt;
+    // `at` is on the space before field 3; field 22 is 19 spaces on.
     ++at;
-    for (int field = 2; field < 22 && at; ++field) {
+    for (int field = 3; field < 22 && at; ++field)
         at = std::strchr(at + 1, ' ');
-    }
     if (!at)
         return std::nullopt;
     return std::strtoull(at + 1, nullptr, 10);

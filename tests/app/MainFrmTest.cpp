@@ -4,6 +4,7 @@
 #include "app/MainLayout.h"
 #include "lists/ConversionLists.h"
 #include "support/AppFixture.h"
+#include "support/WriterProcess.h"
 #include "skin/WavePlayer.h"
 #include "toolkit/CheckListBox.h"
 #include "skin/BMPSlider.h"
@@ -19,6 +20,8 @@
 using namespace tb;
 using tb::test::AppFixture;
 using tb::test::TempDir;
+
+using tb::test::WriterProcess;
 
 namespace {
 
@@ -79,6 +82,31 @@ TEST_F(MainFrmTest, OutputFoldersFromTheSettingsGetASlashAndTheirParents)
     frm.show();
     EXPECT_EQ(frm.options().Mp3Dir, folder.file("out/deep/mp3/"));
     EXPECT_TRUE(QFileInfo(folder.file("out/deep/mp3")).isDir());
+}
+
+TEST_F(MainFrmTest, AStartRemovesWhatAKilledConversionLeftAndNothingElse)
+{
+    // Conversions and a settings write killed part way (kill -9), in each folder we write to.
+    QDir().mkpath(folder.file("Wav"));
+    QDir().mkpath(folder.file("Mp3"));
+    QStringList orphans;
+    for (const char *destination : {"Wav/song.wav", "Mp3/take.mp3", "kestrel-settings.ini"}) {
+        WriterProcess killed({"hold", folder.file(destination).toStdString()});
+        orphans << QString::fromStdString(killed.readLine());
+        killed.killNow();
+        ASSERT_TRUE(QFile::exists(orphans.back())) << destination;
+    }
+    // A conversion still running in another program, and hidden files of other kinds.
+    WriterProcess running({"hold", folder.file("Wav/other.wav").toStdString()});
+    const QString live = QString::fromStdString(running.readLine());
+    const QString notes = folder.write("Wav/.notes", "mine"), older = folder.write("Wav/.song.wav.Ab12Cd", "?");
+    TMainFrm &frm = create();
+    frm.show();
+    for (const QString &orphan : orphans)
+        EXPECT_FALSE(QFile::exists(orphan)) << orphan.toStdString();
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_EQ(TempDir::read(notes), "mine");
+    EXPECT_EQ(TempDir::read(older), "?");
 }
 
 TEST_F(MainFrmTest, FolderCreationFailureIsSilent)
