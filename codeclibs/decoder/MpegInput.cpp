@@ -145,8 +145,16 @@ bool MpegInput::open(const std::string &path, Failure &failure)
     // output keeps the first frame's format: libmpg123 resamples and mixes later frames to it.
     mpg123_param(handle_, MPG123_FORCE_RATE, static_cast<long>(format_.rate), 0.0);
     mpg123_param(handle_, MPG123_ADD_FLAGS, format_.channels == 1 ? MPG123_MONO_MIX : MPG123_FORCE_STEREO, 0.0);
-    cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
-    counting_ = std::async(std::launch::async, scanLength, path, tags.audioStart, cancelCounting_);
+    // An Info (Xing) tag tells the length at once; other streams are counted.
+    long accurate = 0;
+    const off_t tagged = mpg123_length(handle_);
+    if (mpg123_getstate(handle_, MPG123_ACCURATE, &accurate, nullptr) == MPG123_OK && accurate != 0 && tagged > 0) {
+        length_ = static_cast<int64_t>(tagged);
+        lengthKnown_ = true;
+    } else {
+        cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
+        counting_ = std::async(std::launch::async, scanLength, path, tags.audioStart, cancelCounting_);
+    }
     applyEqualizer();
     return true;
 }
@@ -203,6 +211,15 @@ void MpegInput::close()
     tagChunks_.clear();
     length_ = -1;
     bitrateKbps_ = 0;
+}
+
+bool MpegInput::endReached()
+{
+    const int64_t decoded = position();
+    if (!lengthKnown_ || length_ < 0 || decoded >= length_)
+        return false;
+    length_ = decoded;
+    return true;
 }
 
 int64_t MpegInput::position() const

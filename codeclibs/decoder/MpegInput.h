@@ -39,6 +39,9 @@ public:
     bool lengthReady();
     // Length in samples per channel, or -1 when it cannot be told; waits for the count.
     int64_t length();
+    // The stream has been decoded to its end: a length that promised more (the Info tag of a
+    // file cut short) becomes what was decoded. True when the length changed.
+    bool endReached();
     // Position in samples per channel of the next sample decoded.
     int64_t position() const;
     bool seek(int64_t sample);

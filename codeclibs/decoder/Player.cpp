@@ -672,6 +672,8 @@ void Player::endOfInput()
     output().release();
     outputBegun_ = false;
     input_.length(); // the length is known before the end is reported
+    if (input_.endReached())
+        postValue(XA_MSG_NOTIFY_STREAM_DURATION, input_.length() / input_.format().rate);
     reportPosition(true);
     setState(XA_PLAYER_STATE_EOF);
 }

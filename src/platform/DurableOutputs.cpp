@@ -9,20 +9,19 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tb {
 
 namespace {
-// 0 when the file (or folder) is on the disk or gone; the system's error number otherwise.
-int flushToDisk(const QByteArray &path, int flags)
+// The system's error number, or 0 when all is well. A file system that cannot flush a folder (or
+// a file of this kind) keeps it as well as it can, which is no failure.
+int flushed(int result)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    // A file system that cannot flush a folder (or a file of this kind) keeps it as it can.
+    const int error = result == 0 ? 0 : errno;
     return error == EINVAL || error == EROFS ? 0 : error;
 }
 
@@ -58,6 +57,8 @@ void DurableOutputs::add(const QString &key, const QString &path)
 QList<DurableOutputs::Failure> DurableOutputs::waitForAll()
 {
     std::unique_lock<std::mutex> hold(lock_);
+    waiting_ = true;
+    wake_.notify_all();
     while (!queue_.empty() || busy_) {
         hold.unlock();
         // The window repaints meanwhile; clicks wait until the batch has ended.
@@ -66,11 +67,15 @@ QList<DurableOutputs::Failure> DurableOutputs::waitForAll()
         hold.lock();
         wake_.wait_for(hold, std::chrono::milliseconds(5), [this] { return queue_.empty() && !busy_; });
     }
+    waiting_ = false;
     QList<Failure> failures;
     failures.swap(failures_);
     return failures;
 }
 
+// Everything queued is taken at once: the writing-out of all those files is started first, then
+// each is waited for, so the disk takes them together and most waits find their file written
+// already; each folder is flushed once, after its files.
 void DurableOutputs::run()
 {
     std::unique_lock<std::mutex> hold(lock_);
@@ -78,21 +83,52 @@ void DurableOutputs::run()
         wake_.wait(hold, [this] { return quit_ || !queue_.empty(); });
         if (queue_.empty())
             return;
-        const Entry entry = queue_.front();
-        queue_.pop_front();
+        // Files come in quick succession: a moment's gathering lets one pass take many.
+        wake_.wait_for(hold, GatherTime, [this] { return quit_ || waiting_; });
+        std::deque<Entry> batch;
+        batch.swap(queue_);
         busy_ = true;
         hold.unlock();
-        const QByteArray path = pathToBytes(entry.path);
-        int error = flushToDisk(path, 0);
-        if (error == 0)
-            error = flushToDisk(folderOf(path), O_DIRECTORY);
+        QList<Failure> failed;
+        std::vector<std::pair<const Entry *, int>> open; // entry, descriptor
+        for (const Entry &entry : batch) {
+            const int fd = ::open(pathToBytes(entry.path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0) {
+                if (errno != ENOENT) // removed meanwhile: nothing to keep
+                    failed.append({entry.key, reasonFor(errno)});
+                continue;
+            }
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            open.emplace_back(&entry, fd);
+        }
+        std::set<QByteArray> folders;
+        for (const auto &[entry, fd] : open) {
+            if (const int error = flushed(::fsync(fd)))
+                failed.append({entry->key, reasonFor(error)});
+            else
+                folders.insert(folderOf(pathToBytes(entry->path)));
+            ::close(fd);
+        }
+        for (const QByteArray &folder : folders) {
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int error = fd < 0 ? errno : flushed(::fsync(fd));
+            if (fd >= 0)
+                ::close(fd);
+            if (error != 0)
+                for (const auto &[entry, unused] : open)
+                    if (folderOf(pathToBytes(entry->path)) == folder)
+                        failed.append({entry->key, reasonFor(error)});
+        }
         hold.lock();
         busy_ = false;
-        if (error != 0)
-            failures_.append({entry.key, QStringLiteral("cannot save it to the disk: ") +
-                                             QString::fromLocal8Bit(std::strerror(error))});
+        failures_.append(failed);
         wake_.notify_all();
     }
+}
+
+QString DurableOutputs::reasonFor(int error)
+{
+    return QStringLiteral("cannot save it to the disk: ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace tb

@@ -1,7 +1,8 @@
-// Makes finished output files durable without holding up the work that made them: each file
-// added is flushed to the disk (fsync), then its folder, on a thread of its own while the next
-// file converts. A batch waits for it before it reports its files done, so a power cut after
-// "converted" never leaves an empty or partial file under a final name.
+// Makes finished output files durable without holding up the work that made them: the files
+// added are flushed to the disk (fsync), then their folders, on a thread of its own while the
+// next files convert, a few at a time (what arrives within GatherTime goes in one pass, so the
+// disk takes them together). A batch waits for it before it reports its files done, so a power
+// cut after "converted" never leaves an empty or partial file under a final name.
 //
 // Threads: add(), waitForAll() and the destructor are called from the user-interface thread; the
 // flushing runs on the object's own worker thread, started by the first add().
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,13 +45,16 @@ private:
     };
     // On the worker thread.
     void run();
+    static QString reasonFor(int error);
 
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<Entry> queue_;
     QList<Failure> failures_;
     bool busy_ = false;
+    bool waiting_ = false; // waitForAll() is waiting: no more gathering
     bool quit_ = false;
+    static constexpr std::chrono::milliseconds GatherTime{100};
     std::thread worker_; // last: started once everything above exists
 };
 

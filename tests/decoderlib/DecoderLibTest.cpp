@@ -95,8 +95,9 @@ TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEndAtARateADisplayFollows)
     auto timecodes = session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE);
     auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
     // Decoding runs far ahead of real time, yet progress comes at most 15 times a second (a
-    // timecode and a position each time), with the reports at the start and the end on top.
-    EXPECT_LE(timecodes.size() + positions.size(), 2 * (15 * seconds + 2)) << seconds << " s";
+    // timecode and a position each time), with the reports at the opening, the start and the end
+    // on top.
+    EXPECT_LE(timecodes.size() + positions.size(), 2 * (15 * seconds + 3)) << seconds << " s";
     ASSERT_GE(timecodes.size(), 2u);
     int last = -1;
     for (const Note &n : timecodes) {
@@ -300,9 +301,18 @@ TEST_F(DecoderLib, TruncatedFileDecodesWhatIsThereThenTheNextFile)
     QString whole = makeMpeg(dir.path(), mpegKind("stereo"), 2.0);
     QByteArray bytes = TempDir::read(whole);
     QString cut = dir.write("cut.mp3", bytes.left(bytes.size() / 2 + 77)); // ends inside a frame
+    session.sendI(XA_MSG_SET_INPUT_POSITION_RANGE, 1000);
     ASSERT_TRUE(convert(cut, dir.file("cut.wav")));
     expectWavEqualsReference(dir.file("cut.wav"), cut);
-    EXPECT_GT(readWav(dir.file("cut.wav")).samples.size(), 0u);
+    const WavFile wav = readWav(dir.file("cut.wav"));
+    EXPECT_GT(wav.samples.size(), 0u);
+    // The Info tag promised 2 seconds; the length reported last is what was there.
+    const auto durations = session.notesWithCode(XA_MSG_NOTIFY_STREAM_DURATION);
+    ASSERT_FALSE(durations.empty());
+    EXPECT_EQ(durations.back().message.duration.duration, wav.samples.size() / 2 / wav.rate);
+    const auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back().message.position.offset, 1000u) << "the position reaches the end";
     ASSERT_TRUE(convert(whole, dir.file("whole.wav")));
     expectWavEqualsReference(dir.file("whole.wav"), whole);
 }
