@@ -251,14 +251,15 @@ MpegInput::Read MpegInput::read(const uint8_t *&data, size_t &bytes, Failure &fa
         }
         if (result == MPG123_NEW_FORMAT)
             return readFormat() ? Read::NewFormat : Read::Failed;
-        if (result == MPG123_DONE)
-            return Read::End;
+        // libmpg123 ends the stream also when a read fails: the reader tells whether it was cut short.
         if (reader_->cutShort()) {
             failure.source = XA_ERROR_SOURCE_INPUT;
             failure.code = XA_ERROR_INPUT_READ_FAILED;
             failure.message = "cannot decode " + quoted(path_) + ": the file was cut short while it was read";
             return Read::Failed;
         }
+        if (result == MPG123_DONE)
+            return Read::End;
         // Junk after the last frame (a broken tag, padding) ends the stream; damage with more audio
         // behind it breaks the stream off.
         if (!framesFollow(reader_->position()))

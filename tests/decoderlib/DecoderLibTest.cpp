@@ -32,6 +32,17 @@ protected:
         return session.waitForState(XA_PLAYER_STATE_EOF);
     }
 
+    // Opens both ends and holds the player paused with its output begun, before it can finish
+    // (Pause follows Play before the player takes either).
+    void startHeld(const QString &in, const QString &out)
+    {
+        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
+        session.send(XA_MSG_COMMAND_INPUT_OPEN, in.toStdString());
+        session.send(XA_MSG_COMMAND_PLAY);
+        session.send(XA_MSG_COMMAND_PAUSE);
+        ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
+    }
+
     // Every name in the folder, hidden ones included: nothing half-written may be left behind.
     QStringList names() const
     {
@@ -363,18 +374,8 @@ TEST_P(BrokenSourceReplacesNothing, ReportsTheFailureAndLeavesTheDestinationAsIt
         session.send(XA_MSG_COMMAND_PLAY);
     } else {
         source = makeMpeg(dir.path(), mpegKind("stereo"), 120.0, "song");
-        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
-        session.send(XA_MSG_COMMAND_INPUT_OPEN, source.toStdString());
-        session.send(XA_MSG_COMMAND_PLAY);
-        // Held part way, then the file loses its second half, then decoding goes on.
-        ASSERT_TRUE(session.waitFor([&] {
-            for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE))
-                if (n.message.timecode.s >= 1)
-                    return true;
-            return false;
-        }));
-        session.send(XA_MSG_COMMAND_PAUSE);
-        ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
+        // Opened and being read, then the file loses its second half, then decoding goes on.
+        startHeld(source, out);
         ASSERT_TRUE(QFile::resize(source, QFileInfo(source).size() / 2));
         session.send(XA_MSG_COMMAND_PLAY);
     }
@@ -485,18 +486,8 @@ TEST_F(DecoderLib, FullDiskIsReportedStopsTheDecodingAndKeepsTheEarlierFile)
 TEST_F(DecoderLib, StopWhileDecodingRemovesWhatWasWritten)
 {
     QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 120.0, "long");
-    session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + dir.file("long.wav").toStdString());
-    session.send(XA_MSG_COMMAND_INPUT_OPEN, mp3.toStdString());
-    session.send(XA_MSG_COMMAND_PLAY);
-    // Held part way, so the stop surely meets an unfinished file.
-    ASSERT_TRUE(session.waitFor([&] {
-        for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE))
-            if (n.message.timecode.s >= 1)
-                return true;
-        return false;
-    }));
-    session.send(XA_MSG_COMMAND_PAUSE);
-    ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
+    // Held, so the stop surely meets an unfinished file.
+    startHeld(mp3, dir.file("long.wav"));
     ASSERT_EQ(session.count(XA_MSG_NOTIFY_PLAYER_STATE), 2) << "playing, then paused: no end of the input";
     const QStringList whileWriting = names();
     ASSERT_EQ(whileWriting.size(), 2);
