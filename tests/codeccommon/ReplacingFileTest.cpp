@@ -51,12 +51,12 @@ bool isLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-
 void makeLink(const QString &target, const QString &link, std::optional<uid_t> owner = {})
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-    if (owner)
+    if (owner) {
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), *owner, *owner), 0);
+    }
 }
 
 TEST(ReplacingFile, TheNewFileAppearsOnlyWhenCompleteAndTheOldOneGoes)
@@ -184,10 +184,11 @@ TEST_F(ForeignLinks, AnotherUsersLinkIsReplacedAndItsTargetLeftAlone)
         ASSERT_TRUE(write(link, "converted"));
         EXPECT_FALSE(isLink(link));
         EXPECT_EQ(TempDir::read(link), "converted");
-        if (QString(target) == "victim.wav")
+        if (QString(target) == "victim.wav") {
             EXPECT_EQ(TempDir::read(victim), "precious");
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(victim));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tb::test;
 
@@ -385,15 +386,17 @@ TEST_P(BrokenSourceReplacesNothing, ReportsTheFailureAndLeavesTheDestinationAsIt
     auto errors = session.notesWithCode(XA_MSG_NOTIFY_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text1.rfind("cannot decode \"" + source.toStdString() + "\": ", 0), 0u) << errors[0].text1;
-    if (param.breaks == Breaks::CutShortWhileRead)
+    if (param.breaks == Breaks::CutShortWhileRead) {
         EXPECT_NE(errors[0].text1.find("cut short"), std::string::npos) << errors[0].text1;
+    }
     // A broken stream is no end of the input.
     for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_PLAYER_STATE))
         EXPECT_NE(n.message.state.state, XA_PLAYER_STATE_EOF);
-    if (param.outputExists)
+    if (param.outputExists) {
         EXPECT_EQ(TempDir::read(out), earlier);
-    else
+    } else {
         EXPECT_FALSE(QFileInfo::exists(out));
+    }
     for (const QString &name : names())
         EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
 
@@ -410,6 +413,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenSource{"cutShortWhileReadOverExisting", Breaks::CutShortWhileRead, true},
                       BrokenSource{"cutShortWhileReadNoOutput", Breaks::CutShortWhileRead, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A link at the destination: the user's own is followed (the file it names gets the WAV), one
+// another user made is replaced by the WAV and its target left alone.
+TEST_F(DecoderLib, ALinkAtTheDestinationIsFollowedOnlyWhenTheUserMadeIt)
+{
+    QString mp3 = makeMpeg(dir.path(), mpegKind("mono"), 1.0, "song");
+    const QString kept = dir.write("kept.wav", "RIFF mine");
+    ASSERT_TRUE(QFile::link(kept, dir.file("own.wav")));
+    ASSERT_TRUE(convert(mp3, dir.file("own.wav")));
+    EXPECT_TRUE(QFileInfo(dir.file("own.wav")).isSymLink());
+    expectWavEqualsReference(kept, mp3);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can only be made as root";
+    const QString precious = dir.write("precious.txt", "precious");
+    ASSERT_TRUE(QFile::link(precious, dir.file("foreign.wav")));
+    ASSERT_EQ(::lchown(QFile::encodeName(dir.file("foreign.wav")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(convert(mp3, dir.file("foreign.wav")));
+    EXPECT_FALSE(QFileInfo(dir.file("foreign.wav")).isSymLink());
+    expectWavEqualsReference(dir.file("foreign.wav"), mp3);
+    EXPECT_EQ(TempDir::read(precious), "precious");
+}
 
 // --- Bad output --------------------------------------------------------------------------------
 
