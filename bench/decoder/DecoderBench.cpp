@@ -4,12 +4,12 @@
 // program's thread per file.
 #include "codecs/XaudioPlayer.h"
 #include "common/Interleaved.h"
+#include "common/Mp3Fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -19,24 +19,9 @@
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString mp3;
-    bool ok = false;
-};
-
-Fixture &fixture()
+tb::bench::Mp3Fixture &fixture()
 {
-    static Fixture f = [] {
-        Fixture made;
-        QString source = made.dir.filePath("source.wav");
-        made.mp3 = made.dir.filePath("six-minutes.mp3");
-        std::string make = "sox -n -r 44100 -c 2 -b 16 " + source.toStdString() +
-                           " synth 360 sine 220-880 sine 1250 gain -3 >/dev/null 2>&1 && lame --quiet -b 192 " +
-                           source.toStdString() + " " + made.mp3.toStdString() + " && rm " + source.toStdString();
-        made.ok = std::system(make.c_str()) == 0;
-        return made;
-    }();
+    static tb::bench::Mp3Fixture f("six-minutes.mp3", "360 sine 220-880 sine 1250", 192);
     return f;
 }
 
@@ -61,7 +46,7 @@ Totals oursNew, oursExisting, referenceNew, referenceExisting;
 // The output of a round: removed first for a new file, or a complete earlier output left there.
 QString prepare(const QString &name, bool existing)
 {
-    const QString out = fixture().dir.filePath(name);
+    const QString out = fixture().filePath(name);
     if (!existing)
         QFile::remove(out);
     else if (!QFile::exists(out))

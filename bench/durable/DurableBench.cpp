@@ -5,13 +5,13 @@
 // alternate at random; the medians of the wall times are compared.
 #include "codecs/XaudioPlayer.h"
 #include "common/Interleaved.h"
+#include "common/Mp3Fixture.h"
 #include "platform/DurableOutputs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <algorithm>
@@ -22,24 +22,9 @@ namespace {
 
 constexpr int Files = 1000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString mp3;
-    bool ok = false;
-};
-
-Fixture &fixture()
+tb::bench::Mp3Fixture &fixture()
 {
-    static Fixture f = [] {
-        Fixture made;
-        const QString source = made.dir.filePath("source.wav");
-        made.mp3 = made.dir.filePath("one-second.mp3");
-        const std::string make = "sox -n -r 44100 -c 2 -b 16 " + source.toStdString() +
-                                 " synth 1 sine 440 gain -3 >/dev/null 2>&1 && lame --quiet -b 128 " +
-                                 source.toStdString() + " " + made.mp3.toStdString();
-        made.ok = std::system(make.c_str()) == 0;
-        return made;
-    }();
+    static tb::bench::Mp3Fixture f("one-second.mp3", "1 sine 440", 128);
     return f;
 }
 
@@ -70,7 +55,7 @@ void batch(benchmark::State &state, bool durable)
     decoder.SetOutputModule(0);
     for (auto _ : state) {
         // A new, empty output folder for each round, as for a first batch.
-        QDir out(fixture().dir.filePath(durable ? "durable" : "plain"));
+        QDir out(fixture().filePath(durable ? "durable" : "plain"));
         out.removeRecursively();
         QDir().mkpath(out.path());
         tb::DurableOutputs outputs;
