@@ -108,7 +108,9 @@ public:
     // applies the options' effects and loads the last playlist.
     void StartUp();
     // The exit sequence: saves the lists into the last playlist when they changed, stores where
-    // the window was, then asks the program to end (terminateRequested).
+    // the window was, then asks the program to end (terminateRequested). A failing save is
+    // raised once a session (the program stays open); a later Exit ends the program whatever the
+    // save does.
     void Exit();
     // Where the main window is, to be stored at exit; and storing it now (a window closed by
     // the system's command).
@@ -144,6 +146,7 @@ signals:
 
 private:
     ListsPort &lists() const;
+    void SaveListsAtExit();
     void SetActivityState(ActivityStates state) override;
     // The window's part in a batch, turned into signals.
     ConversionListPort &List(int32_t doWhat) override { return lists().List(doWhat); }
@@ -185,6 +188,7 @@ private:
     std::vector<TXaudioPlayer *> extraDecoders_;
     ListsPort *lists_ = nullptr;
     bool windowMoved_ = false; // since the window opened
+    bool exitSaveFailed_ = false;
     std::unique_ptr<PlayerAssembly> player_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.
     EventLink codecEvents_;
