@@ -1,6 +1,7 @@
 #include "DesktopNotifier.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QVariantMap>
 
 namespace tb {
