@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
+#include "BatchEndNote.h"
 #include "BatchProgressView.h"
 #include "ConvertWindow.h"
 #include "FileDropTarget.h"
@@ -9,6 +10,7 @@
 #include "PlayerWindow.h"
 #include "player/PlaybackController.h"
 #include "player/VolumeControl.h"
+#include "desktop/DesktopNotifier.h"
 #include "desktop/LauncherProgress.h"
 #include "lists/ConversionLists.h"
 #include "lists/PlayList.h"
@@ -120,6 +122,11 @@ void TMainFrm::followCore()
                        batchProgress_->Show(done, total, fraction, remainingMs);
                    });
     links_.connect(&core_, &ApplicationCore::batchProgressHidden, this, [this] { batchProgress_->Hide(); });
+    notifier_ = std::make_unique<DesktopNotifier>(QStringLiteral("org.tonebridge.Tonebridge"));
+    batchEndNote_ = std::make_unique<BatchEndNote>(*notifier_, [this] { return isActiveWindow(); });
+    links_.connect(&core_, &ApplicationCore::batchEnded, this, [this](const QString &summary, qint64 elapsedMs) {
+        batchEndNote_->BatchEnded(summary, elapsedMs);
+    });
 
     InfoModel &info = core_.info();
     links_.connect(&info, &InfoModel::statusTextChanged, labStatus, &QLabel::setText);

@@ -39,6 +39,8 @@ class TAboutFrm;
 class TOptionsFrm;
 class BatchProgressView;
 class LauncherProgress;
+class DesktopNotifier;
+class BatchEndNote;
 
 class TMainFrm : public QWidget {
     Q_OBJECT
@@ -201,6 +203,8 @@ private:
     std::unique_ptr<ConvertingLook> convertingLook_;
     std::unique_ptr<LauncherProgress> launcherProgress_;
     std::unique_ptr<BatchProgressView> batchProgress_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<BatchEndNote> batchEndNote_;
     TOptionsFrm *optionsFrm_ = nullptr;
     TAboutFrm *aboutFrm_ = nullptr;
     bool shown_ = false;

@@ -227,6 +227,7 @@ void BatchDriver::RunEnded()
     for (const DurableOutputs::Failure &failure : durable_.waitForAll())
         run_.MarkFailed(failure.key.toInt(), QStringLiteral("cannot save it to the disk: ") + failure.reason);
     const QString summary = BatchSummary::Text(state_.DoWhat, run_, ActivePool().First().EndMessage());
+    window_.BatchEnded(summary, run_.Progress().ElapsedMs());
     if (!summary.isEmpty())
         dialogs_.message(summary);
     // The folder opens only when there is something new in it.

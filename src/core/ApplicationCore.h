@@ -138,6 +138,8 @@ signals:
     // left (-1 until they can be estimated) and how many files run now. Hidden at its end.
     void batchProgressChanged(int filesDone, int filesTotal, double fraction, qint64 remainingMs, int running);
     void batchProgressHidden();
+    // A batch ended after running elapsedMs, with this summary (before its end message shows).
+    void batchEnded(const QString &summary, qint64 elapsedMs);
     // The window should repaint now (after a question, before a long step).
     void repaintRequested();
     void menuSkinApplied(int32_t skin);
@@ -161,6 +163,7 @@ private:
                                   view.running);
     }
     void HideBatchProgress() override { emit batchProgressHidden(); }
+    void BatchEnded(const QString &summary, int64_t elapsedMs) override { emit batchEnded(summary, elapsedMs); }
     // More jobs for a batch, each on a codec instance of its own.
     std::shared_ptr<Conversion> AnotherMp3ToWavJob();
     std::shared_ptr<Conversion> AnotherWavToMp3Job();
