@@ -1,5 +1,7 @@
 #include "MpegInput.h"
 
+#include <algorithm>
+
 #include "BufferedReader.h"
 #include "SourceTags.h"
 
@@ -317,7 +319,11 @@ void MpegInput::applyEqualizer()
 {
     if (!handle_)
         return;
-    if (!equalizerOn_) {
+    // Bands that change nothing take libmpg123's own path without an equalizer, so the output is
+    // bit for bit what it decodes.
+    const bool flat = std::all_of(std::begin(bands_.left), std::end(bands_.left), [](int8_t v) { return v == 0; }) &&
+                      std::all_of(std::begin(bands_.right), std::end(bands_.right), [](int8_t v) { return v == 0; });
+    if (!equalizerOn_ || flat) {
         mpg123_reset_eq(handle_);
         return;
     }

@@ -102,6 +102,9 @@ TOptionsFrm::TOptionsFrm(ProgramOptions &options, AppContext &context, OptionsEf
     btnCancel = pushButton("btnCancel", "&Cancel", suiForm);
 
     // General on the left; the decoder and encoder settings beside it, one over the other.
+    // The right column is as narrow as its settings allow, so General's texts show whole.
+    grpDecoder->setFixedWidth(RightColumnWidth);
+    grpEncoder->setFixedWidth(RightColumnWidth);
     auto *right = new QVBoxLayout;
     right->addWidget(grpDecoder, 1);
     right->addWidget(grpEncoder);
@@ -185,8 +188,12 @@ void TOptionsFrm::createDecoder()
     chkNormalizing = checkBox("chkNormalizing", "Enabled Normalizing", grpDecoder);
     btnReset = pushButton("btnReset", "&Reset", grpDecoder);
 
-    auto *sliders = new QHBoxLayout;
-    sliders->setSpacing(0);
+    // The sliders over their bands' frequencies; what a slider does is in its tooltip.
+    QFont small = font();
+    small.setPixelSize(9);
+    auto *sliders = new QGridLayout;
+    sliders->setHorizontalSpacing(0);
+    sliders->setVerticalSpacing(1);
     for (size_t i = 0; i < trkVolLevel.size(); ++i) {
         auto *slider = new QSlider(Qt::Vertical, grpDecoder);
         slider->setObjectName(QString("trkVolLevel%1").arg(i));
@@ -195,10 +202,24 @@ void TOptionsFrm::createDecoder()
         // 0 at the top, 100 at the bottom; the Up key moves the handle up.
         slider->setInvertedAppearance(true);
         slider->setInvertedControls(true);
+        const EqualizerBand band = EqualizerBandOf(i);
+        slider->setToolTip(band.Describe());
+        slider->setAccessibleName(band.Describe());
         trkVolLevel[i] = slider;
-        sliders->addWidget(slider);
+        sliders->addWidget(slider, 0, int(i), Qt::AlignHCenter);
+        auto *frequency = new QLabel(band.ShortText(), grpDecoder);
+        frequency->setObjectName(QString("labVolLevel%1").arg(i));
+        frequency->setFont(small);
+        frequency->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        sliders->addWidget(frequency, 1, int(i));
     }
+    sliders->setRowStretch(0, 1);
+    // The unit of the frequencies, under them, beside Reset.
+    auto *unit = new QLabel(QStringLiteral("kHz"), grpDecoder);
+    unit->setFont(small);
+    unit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *resetRow = new QHBoxLayout;
+    resetRow->addWidget(unit);
     resetRow->addStretch();
     resetRow->addWidget(btnReset);
 

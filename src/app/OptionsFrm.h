@@ -38,6 +38,7 @@ public:
     static constexpr int FormWidth = 434;
     // Taller than the first dialog by the rows of the jobs and the MP3 rate mode.
     static constexpr int FormHeight = 470;
+    static constexpr int RightColumnWidth = 162;
 
     // The skinned frame that carries every control.
     QFrame *suiForm = nullptr;

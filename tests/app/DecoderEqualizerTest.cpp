@@ -47,7 +47,7 @@ TEST(DecoderEqualizer, BothDecodersTakeTheTableInTurn)
     // Switching off sends no table; both players keep running and take the next table.
     ApplyEqualizer(false, levels, &playback, &conversion);
     answers.clear();
-    ApplyEqualizer(true, {}, &playback, &conversion);
+    ApplyEqualizer(true, {50, 50, 50, 50, 50, 50, 50, 50}, &playback, &conversion);
     ASSERT_TRUE(pumpUntil([&] { return answers.size() >= 2; }));
     for (const auto &[name, table] : answers)
         EXPECT_TRUE(sameTable(table, flatTable(0))) << name;

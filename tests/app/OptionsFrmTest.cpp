@@ -132,7 +132,18 @@ TEST_F(OptionsFrmTest, TheDialogCarriesEveryControlWithItsTexts)
         const int x = slider->mapTo(&dlg, QPoint(0, 0)).x();
         EXPECT_GT(x, previousX);
         previousX = x;
+        // Under each slider the middle of its bands; its tooltip and name say what it does.
+        auto *frequency = dlg.findChild<QLabel *>(QString("labVolLevel%1").arg(i));
+        ASSERT_NE(frequency, nullptr);
+        EXPECT_GT(frequency->mapTo(&dlg, QPoint(0, 0)).y(), slider->mapTo(&dlg, QPoint(0, 0)).y());
+        EXPECT_TRUE(slider->toolTip().contains(" Hz (at 44.1 kHz)")) << slider->toolTip().toStdString();
+        EXPECT_EQ(slider->accessibleName(), slider->toolTip());
     }
+    EXPECT_EQ(dlg.findChild<QLabel *>("labVolLevel0")->text(), "0.3");
+    EXPECT_EQ(dlg.findChild<QLabel *>("labVolLevel7")->text(), "18");
+    // General's texts are whole beside the narrow right column.
+    for (QCheckBox *box : dlg.grpGeneral->findChildren<QCheckBox *>())
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
     QSlider *slider = dlg.trkVolLevel[0];
     auto handleTop = [slider](int value) {
         slider->setValue(value);
@@ -160,10 +171,10 @@ TEST_F(OptionsFrmTest, TheStartAppliesTheEqualizerMenusAndSoundsFromTheSettings)
     };
     const Calls on{"mp3Player Set", "mp3Player Get", "Decoder Set", "Decoder Get"};
     const Calls off{"mp3Player Set null", "Decoder Set null"};
-    for (const Case &c : {Case{"", on, -50, "DeepBlue", false, true},
+    for (const Case &c : {Case{"", on, 0, "DeepBlue", false, true},
                           Case{"[Options]\r\nIsNormalizing=0\r\nSkin=4\r\nIsActiveSnd=1\r\nIsClickSnd=0\r\n", off, 0,
                                "WinXP", true, false},
-                          Case{"[Options]\r\nVolLevel0=10\r\nSkin=17\r\nIsActiveSnd=5\r\n", on, -10, "DeepBlue", true,
+                          Case{"[Options]\r\nVolLevel0=10\r\nSkin=17\r\nIsActiveSnd=5\r\n", on, 80, "DeepBlue", true,
                                true}}) {
         AppFixture fresh;
         RecordingDecoders d;
@@ -228,7 +239,7 @@ TEST_F(OptionsFrmTest, UncheckingNormalizingSwitchesTheEqualizerOffAndCancelLeav
     decoders.log.clear();
     showOptions();
     EXPECT_TRUE(dlg.chkNormalizing->isChecked());
-    EXPECT_TRUE(sameTable(*decoders.lastTable(), flatTable(-50)));
+    EXPECT_TRUE(sameTable(*decoders.lastTable(), flatTable(0)));
 }
 
 TEST_F(OptionsFrmTest, ResetPutsEverySliderInTheMiddleAndLeavesTheCheckBox)
@@ -249,7 +260,7 @@ TEST_F(OptionsFrmTest, ResetPutsEverySliderInTheMiddleAndLeavesTheCheckBox)
     EXPECT_FALSE(decoders.lastTable());
 
     dlg.chkNormalizing->click(); // on again
-    EXPECT_TRUE(sameTable(*decoders.lastTable(), flatTable(-50)));
+    EXPECT_TRUE(sameTable(*decoders.lastTable(), flatTable(0)));
     EXPECT_EQ(frm.options().VolLevel[0], 50);
     EXPECT_FALSE(QFileInfo::exists(settingsFile()));
 }

@@ -109,18 +109,25 @@ TEST_F(LibraryBatch, ThreeMpegKindsBecomeTheirPlainDecodeWithTheEqualizerOff)
     }
 }
 
-TEST_F(LibraryBatch, DefaultEqualizerLowersTheOutputByFiveDecibels)
+TEST_F(LibraryBatch, TheEqualizerTableSetsTheLevelAndAFlatOneChangesNoSample)
 {
     QString source = makeMpeg(dir.file("src/"), mpegKind("stereo"), 2.0);
+    const Pcm reference = referenceDecode(source);
     window.lists[0].rows.push_back({source, true});
-    equalizer(-50);
-    runBatch();
-    WavFile out = readWav(options.WavDir + "stereo.wav");
-    Pcm reference = referenceDecode(source);
-    ASSERT_TRUE(out.valid);
-    ASSERT_EQ(out.samples.size(), reference.samples.size());
-    double gainDb = 20 * std::log10(rms(out.samples) / rms(reference.samples));
-    EXPECT_NEAR(gainDb, -5.0, 0.5);
+    options.OutputMode = omOverwrite;
+    for (int8_t band : {-50, 0}) {
+        equalizer(band);
+        runBatch();
+        WavFile out = readWav(options.WavDir + "stereo.wav");
+        ASSERT_TRUE(out.valid);
+        ASSERT_EQ(out.samples.size(), reference.samples.size());
+        if (band == 0) {
+            EXPECT_EQ(out.samples, reference.samples) << "bands that change nothing are not applied at all";
+        } else {
+            const double gainDb = 20 * std::log10(rms(out.samples) / rms(reference.samples));
+            EXPECT_NEAR(gainDb, band / 10.0, 0.5) << "a band value is a tenth of a decibel";
+        }
+    }
 }
 
 TEST_F(LibraryBatch, DamagedFileFailsAndTheNextIsConverted)

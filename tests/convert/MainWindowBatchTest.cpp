@@ -29,7 +29,7 @@ namespace {
 
 class MainWindowBatch : public WindowBatchFixture {};
 
-TEST_F(MainWindowBatch, DefaultOptionsWriteTheDecodeFiveDecibelsDownAndReturnToIdle)
+TEST_F(MainWindowBatch, DefaultOptionsWriteWhatMpg123WritesAndReturnToIdle)
 {
     TMainFrm &frm = start();
     const MpegKind monoMpeg2{"mono_mpeg2", 22050, 1, "lame --quiet -m m -b 32 {in} {out}"};
@@ -48,12 +48,36 @@ TEST_F(MainWindowBatch, DefaultOptionsWriteTheDecodeFiveDecibelsDownAndReturnToI
     EXPECT_EQ(frm.labCurrentTime->text(), "00:00:00");
     EXPECT_TRUE(frm.btnMp3Wav->isEnabled());
     EXPECT_TRUE(frm.lstMp3Wav->isCheckBoxEnabled(0));
+    // The default equalizer changes nothing: the file is mpg123's own, byte for byte.
     for (const QString &s : sources) {
-        WavFile out = readWav(folder.file("Wav/") + QFileInfo(s).completeBaseName() + ".wav");
-        Pcm reference = referenceDecode(s);
-        ASSERT_TRUE(out.valid) << s.toStdString();
-        EXPECT_EQ(out.samples.size(), reference.samples.size()) << s.toStdString();
-        EXPECT_NEAR(gainDb(out, reference), -5.0, 0.5) << s.toStdString();
+        const QString ours = folder.file("Wav/") + QFileInfo(s).completeBaseName() + ".wav";
+        const QString theirs = folder.file("mpg123.wav");
+        ASSERT_TRUE(runCommand("mpg123 -q -w '" + theirs.toStdString() + "' '" + s.toStdString() + "'"));
+        EXPECT_EQ(TempDir::read(ours), TempDir::read(theirs)) << s.toStdString();
+    }
+}
+
+TEST_F(MainWindowBatch, AnEqualizerAwayFromTheMiddleIsHeard)
+{
+    struct Case {
+        QByteArray levels;
+        double gainDb;
+    };
+    // Every slider at the bottom cuts by the whole range; half way down, by half of it.
+    for (const Case &c : {Case{"100", -10.0}, Case{"75", -5.0}}) {
+        QByteArray settings = "Jobs=1\r\nOutputMode=1\r\n";
+        for (int i = 0; i < 8; ++i)
+            settings += "VolLevel" + QByteArray::number(i) + "=" + c.levels + "\r\n";
+        TMainFrm &frm = start(settings);
+        const QString source = mpeg(mpegKind("stereo"), 2.0);
+        add(frm, dwMp3ToWav, source);
+        convert(frm, true);
+        waitForIdle(frm);
+        const WavFile out = readWav(folder.file("Wav/stereo.wav"));
+        const Pcm reference = referenceDecode(source);
+        ASSERT_EQ(out.samples.size(), reference.samples.size());
+        EXPECT_NEAR(gainDb(out, reference), c.gainDb, 0.5) << c.levels.constData();
+        close();
     }
 }
 
