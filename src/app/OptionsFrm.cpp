@@ -188,16 +188,32 @@ void TOptionsFrm::createDecoder()
     chkNormalizing = checkBox("chkNormalizing", "Enabled Normalizing", grpDecoder);
     btnReset = pushButton("btnReset", "&Reset", grpDecoder);
 
-    // The sliders over their bands' frequencies; what a slider does is in its tooltip.
+    // The sliders beside their scale in dB (the middle is 0 dB) and over their bands' frequencies
+    // in kHz; what a slider does is in its tooltip.
     QFont small = font();
     small.setPixelSize(9);
+    auto smallLabel = [&](const QString &text, Qt::Alignment align) {
+        auto *l = new QLabel(text, grpDecoder);
+        l->setFont(small);
+        l->setAlignment(align);
+        return l;
+    };
+    auto *scale = new QVBoxLayout;
+    scale->setSpacing(0);
+    scale->addWidget(smallLabel(QStringLiteral("+10"), Qt::AlignRight | Qt::AlignTop));
+    scale->addStretch();
+    scale->addWidget(smallLabel(QStringLiteral("dB"), Qt::AlignRight | Qt::AlignVCenter));
+    scale->addStretch();
+    scale->addWidget(smallLabel(QString::fromUtf8("\u221210"), Qt::AlignRight | Qt::AlignBottom));
     auto *sliders = new QGridLayout;
     sliders->setHorizontalSpacing(0);
     sliders->setVerticalSpacing(1);
+    sliders->addLayout(scale, 0, 0);
     for (size_t i = 0; i < trkVolLevel.size(); ++i) {
         auto *slider = new QSlider(Qt::Vertical, grpDecoder);
         slider->setObjectName(QString("trkVolLevel%1").arg(i));
         slider->setRange(0, 100);
+        slider->setFixedWidth(EqualizerSliderWidth);
         slider->setPageStep(10);
         // 0 at the top, 100 at the bottom; the Up key moves the handle up.
         slider->setInvertedAppearance(true);
@@ -206,20 +222,15 @@ void TOptionsFrm::createDecoder()
         slider->setToolTip(band.Describe());
         slider->setAccessibleName(band.Describe());
         trkVolLevel[i] = slider;
-        sliders->addWidget(slider, 0, int(i), Qt::AlignHCenter);
-        auto *frequency = new QLabel(band.ShortText(), grpDecoder);
+        sliders->addWidget(slider, 0, int(i) + 1, Qt::AlignHCenter);
+        auto *frequency = smallLabel(band.ShortText(), Qt::AlignHCenter | Qt::AlignTop);
         frequency->setObjectName(QString("labVolLevel%1").arg(i));
-        frequency->setFont(small);
-        frequency->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        sliders->addWidget(frequency, 1, int(i));
+        frequency->setStyleSheet(QStringLiteral("font-size: 8px"));
+        sliders->addWidget(frequency, 1, int(i) + 1);
     }
     sliders->setRowStretch(0, 1);
-    // The unit of the frequencies, under them, beside Reset.
-    auto *unit = new QLabel(QStringLiteral("kHz"), grpDecoder);
-    unit->setFont(small);
-    unit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sliders->addWidget(smallLabel(QStringLiteral("kHz"), Qt::AlignRight | Qt::AlignTop), 1, 0);
     auto *resetRow = new QHBoxLayout;
-    resetRow->addWidget(unit);
     resetRow->addStretch();
     resetRow->addWidget(btnReset);
 

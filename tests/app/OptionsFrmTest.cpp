@@ -60,8 +60,8 @@ TEST_F(OptionsFrmTest, WithoutASettingsFileTheDialogShowsTheDefaults)
     TOptionsFrm &dlg = showOptions();
     EXPECT_EQ(dlg.windowTitle(), "Options");
     // Taller than the first dialog's 434 x 428 by the rows of the jobs and the MP3 rate mode.
-    EXPECT_EQ(dlg.size(), QSize(434, 470));
-    EXPECT_EQ(dlg.suiForm->size(), QSize(434, 470));
+    EXPECT_EQ(dlg.size(), QSize(434, 500));
+    EXPECT_EQ(dlg.suiForm->size(), QSize(434, 500));
 
     struct Check {
         QCheckBox *box;
