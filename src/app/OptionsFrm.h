@@ -38,7 +38,7 @@ public:
     static constexpr int FormWidth = 434;
     // Taller than the first dialog by the rows of the jobs and the MP3 rate mode.
     static constexpr int FormHeight = 500;
-    static constexpr int RightColumnWidth = 164;
+    static constexpr int RightColumnWidth = 161;
     static constexpr int EqualizerSliderWidth = 14;
 
     // The skinned frame that carries every control.
