@@ -1,0 +1,95 @@
+// A private session bus (dbus-daemon) for an end-to-end test program, and the environment that
+// points a started program at it. The daemon has no service files, so nothing is activated on
+// it, and it ends with the test program even when that one dies: it is told to (SIGKILL) when
+// its parent goes, and it never holds the test's output open.
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tb::test {
+
+class SessionBus {
+public:
+    SessionBus()
+    {
+        const QString config = folder_.write(
+            "session.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                            "<busconfig><type>session</type><listen>unix:dir=" +
+                                QFile::encodeName(folder_.path()) +
+                                "</listen><auth>EXTERNAL</auth>"
+                                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        const QByteArray configArgument = "--config-file=" + QFile::encodeName(config);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            dup2(fds[1], 3);
+            execlp("dbus-daemon", "dbus-daemon", configArgument.constData(), "--nofork", "--print-address=3",
+                   nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The daemon writes its address and a line feed once it listens.
+        QByteArray line;
+        char c = 0;
+        while (pid_ > 0) {
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || c == '\n')
+                break;
+            line += c;
+        }
+        close(fds[0]);
+        address_ = QString::fromUtf8(line);
+    }
+    ~SessionBus()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    SessionBus(const SessionBus &) = delete;
+    SessionBus &operator=(const SessionBus &) = delete;
+
+    // Empty when the daemon did not start.
+    const QString &address() const { return address_; }
+
+    // The environment of a program on this bus and no other.
+    QProcessEnvironment environment(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) const
+    {
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+        return env;
+    }
+
+private:
+    TempDir folder_;
+    pid_t pid_ = -1;
+    QString address_;
+};
+
+} // namespace tb::test
