@@ -78,7 +78,7 @@ protected:
         service = publish();
         ASSERT_EQ(service->BusName(), "org.mpris.MediaPlayer2.tonebridge");
 
-        client = QDBusConnection::connectToBus(bus->address(), connectionName());
+        client = bus->connect(connectionName());
         ASSERT_TRUE(client.isConnected());
         client.connect(QString(), Path, Properties, "PropertiesChanged", &heard, SLOT(propertiesChanged(QDBusMessage)));
         client.connect(QString(), Path, Player, "Seeked", &heard, SLOT(seeked(QDBusMessage)));
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<MprisService> publish()
     {
         return std::make_unique<MprisService>(*rig.core, [this] { ++raised; },
-                                              QDBusConnection::connectToBus(bus->address(), connectionName()));
+                                              bus->connect(connectionName()));
     }
 
     // ---- Files ----

@@ -1,15 +1,18 @@
-// A private session bus (dbus-daemon) for an end-to-end test program, and the environment that
-// points a started program at it. The daemon has no service files, so nothing is activated on
-// it, and it ends with the test program even when that one dies: it is told to (SIGKILL) when
-// its parent goes, and it never holds the test's output open.
+// A private session bus (dbus-daemon) for a test: connections to it by name, and the environment
+// that points a started program at it. Nothing of the desktop's own session bus is touched. The
+// daemon has no service files, so nothing is activated on it, and it ends with the test program
+// even when that one dies: it is told to (SIGKILL) when its parent goes, and it never holds the
+// test's output open.
 #pragma once
 
 #include "support/TempDir.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -68,6 +71,8 @@ public:
     }
     ~SessionBus()
     {
+        for (const QString &name : names_)
+            QDBusConnection::disconnectFromBus(name);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -76,8 +81,16 @@ public:
     SessionBus(const SessionBus &) = delete;
     SessionBus &operator=(const SessionBus &) = delete;
 
+    bool running() const { return !address_.isEmpty(); }
     // Empty when the daemon did not start.
     const QString &address() const { return address_; }
+
+    // A connection of its own to the private bus, closed when the bus goes.
+    QDBusConnection connect(const QString &name)
+    {
+        names_ << name;
+        return QDBusConnection::connectToBus(address_, name);
+    }
 
     // The environment of a program on this bus and no other.
     QProcessEnvironment environment(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) const
@@ -90,6 +103,7 @@ private:
     TempDir folder_;
     pid_t pid_ = -1;
     QString address_;
+    QStringList names_;
 };
 
 } // namespace tb::test
