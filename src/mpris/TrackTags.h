@@ -12,7 +12,8 @@ struct TrackTags {
     QString artist; // empty when the file names none
 };
 
-// MPEG audio: the ID3v1 tag, read with the program's probe. WAV: the title (INAM) and artist
+// MPEG audio: the ID3v2 tag at the start (any version the decoder reads), then the ID3v1 tag
+// for what that leaves empty. WAV: the title (INAM) and artist
 // (IART) of the LIST/INFO chunk. A file that cannot be read has its file name as the title.
 TrackTags ReadTrackTags(const QString &path, bool waveFile);
 

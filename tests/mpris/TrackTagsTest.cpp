@@ -1,12 +1,15 @@
 // What the session bus tells of a file besides its length: the title and artist from its tags
-// (ID3v1 for MPEG audio, the INFO list for WAV), the file name when there are none, and a
+// (ID3v2, then ID3v1 for MPEG audio, the INFO list for WAV), the file name when there are none, and a
 // file:// address that keeps every byte of the name.
 #include "audioinfo/MpegFrames.h"
 #include "mpris/TrackTags.h"
 #include "platform/PathBytes.h"
 #include "support/QtPrinters.h"
+#include "support/ReferenceTools.h"
 #include "support/TempDir.h"
 #include "support/WavWriter.h"
+
+#include <Id3v2.h>
 
 #include <QFile>
 #include <fcntl.h>
@@ -26,6 +29,16 @@ QByteArray field(const QByteArray &text) { return text.leftJustified(30, '\0', t
 QByteArray id3v1Of(const QByteArray &title, const QByteArray &artist)
 {
     return ("TAG" + field(title) + field(artist) + field("Album") + "2001").leftJustified(128, '\0', true);
+}
+
+// An ID3v2.4 tag of UTF-8 text frames, as the encoder writes it.
+QByteArray id3v24Of(const char *title, const char *artist)
+{
+    tags::TagFields fields;
+    fields.title = title;
+    fields.artist = artist;
+    const std::vector<uint8_t> tag = tags::makeId3v24(fields);
+    return QByteArray(reinterpret_cast<const char *>(tag.data()), qsizetype(tag.size()));
 }
 
 // A LIST chunk of type INFO with the entries given as id and text (NUL-terminated, padded).
@@ -147,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
         TagsCase{"Id3v1WithoutTitle", false, mpegFrames(Mp3Header, 417, 5) + id3v1Of("", "Only Band"), "",
                  "Only Band"},
         TagsCase{"NoId3v1", false, mpegFrames(Mp3Header, 417, 5), "", ""},
+        TagsCase{"Id3v2", false, id3v24Of("Caf\xC3\xA9 Song", "\xD0\xA2\xD1\x80\xD0\xB8\xD0\xBE") + mpegFrames(Mp3Header, 417, 5),
+                 "Café Song", "Трио"},
+        TagsCase{"Id3v2BeforeId3v1", false,
+                 id3v24Of("New Title", "") + mpegFrames(Mp3Header, 417, 5) + id3v1Of("Old Title", "Old Band"), "New Title",
+                 "Old Band"},
+        TagsCase{"Id3v2CutShort", false, id3v24Of("Short", "Cut").left(20), "", ""},
+        TagsCase{"Id3v2Damaged", false, id3v24Of("Title", "Band").replace(10, 4, "\xFF\xFF\xFF\xFF") + mpegFrames(Mp3Header, 417, 5)
+                 + id3v1Of("From v1", "Band v1"), "From v1", "Band v1"},
         TagsCase{"NotMpegAtAll", false, QByteArray("a few bytes"), "", ""},
         TagsCase{"InfoList", true, waveWith(infoList({{"INAM", "Caf\xC3\xA9 Song"}, {"IART", "Trio"}})), "Café Song",
                  "Trio"},
@@ -155,6 +176,44 @@ INSTANTIATE_TEST_SUITE_P(
         TagsCase{"NoInfoList", true, waveWith({}), "", ""},
         TagsCase{"NotAWave", true, QByteArray("RIFF but not quite"), "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Today's programs write ID3v2 only (ffmpeg) or when asked to (lame), in UTF-8 or UTF-16.
+TEST(FileTags, ComeFromTheId3v2TagsOtherProgramsWrite)
+{
+    ASSERT_EQ(missingTool({"ffmpeg", "lame"}), QString());
+    TempDir dir;
+    Tone tone;
+    tone.frames = 22050;
+    const QString wav = dir.file("tone.wav");
+    ASSERT_TRUE(writeSineWav(wav, tone));
+    const QString title = QStringLiteral("Über die Brücke"), artist = QStringLiteral("Trío Ñandú");
+    struct Made {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        QString title, artist;
+    } made[] = {
+        {"ffmpeg ID3v2.4 UTF-8", "ffmpeg",
+         {"-v", "error", "-i", wav, "-metadata", "title=" + title, "-metadata", "artist=" + artist, "-c:a", "libmp3lame",
+          dir.file("ffmpeg4.mp3")},
+         title, artist},
+        {"ffmpeg ID3v2.3 UTF-16", "ffmpeg",
+         {"-v", "error", "-i", wav, "-metadata", "title=" + title, "-metadata", "artist=" + artist, "-c:a", "libmp3lame",
+          "-id3v2_version", "3", dir.file("ffmpeg3.mp3")},
+         title, artist},
+        {"lame ID3v2 only", "lame",
+         {"--quiet", "--id3v2-only", "--tt", "Lame Song", "--ta", "Lame Band", wav, dir.file("lame.mp3")},
+         "Lame Song", "Lame Band"},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.name);
+        const ToolRun run = runTool(m.program, m.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const TrackTags tags = ReadTrackTags(m.arguments.last(), false);
+        EXPECT_EQ(tags.title, m.title);
+        EXPECT_EQ(tags.artist, m.artist);
+    }
+}
 
 TEST(FileTags, AFileThatIsGoneOrANameThatIsNotUtf8IsStillNamed)
 {
