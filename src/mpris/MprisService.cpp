@@ -1,7 +1,6 @@
 #include "MprisService.h"
 
 #include "core/ApplicationCore.h"
-#include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -36,7 +35,7 @@ MprisService::MprisService(ApplicationCore &core, std::function<void()> raise, Q
     announced_ = player_.AnnouncedProperties();
     pendingChanges_.setSingleShot(true);
     pendingChanges_.setInterval(0);
-    connect(&pendingChanges_, &QTimer::timeout, this, [this] { ErrorReport::run([this] { Announce(); }); });
+    links_.on(&pendingChanges_, &QTimer::timeout, this, [this] { Announce(); });
     const auto changed = [this] { pendingChanges_.start(); };
     links_.connect(&core, &ApplicationCore::playerChanged, this, changed);
     links_.connect(&core, &ApplicationCore::activityStateChanged, this, changed);

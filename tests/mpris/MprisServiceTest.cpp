@@ -369,6 +369,41 @@ TEST_F(MprisOnTheBus, TheEndOfTheLastFileIsAnnouncedAsStopped)
     EXPECT_EQ(announced().value("PlaybackStatus").toString(), "Stopped");
 }
 
+// The window's buttons, keys and sliders reach the player the same way: the bus hears of it.
+TEST_F(MprisOnTheBus, WhatTheWindowDoesIsAnnouncedAsWhatTheBusDoes)
+{
+    add(mp3("tune.mp3", id3v1Of("Tune", "Band")));
+    player().btnPlayClick();
+    waitForAnnouncement();
+    settle();
+    QVariantMap changed = announced();
+    EXPECT_EQ(changed.value("PlaybackStatus").toString(), "Playing");
+    EXPECT_EQ(mapOf(changed.value("Metadata")).value("xesam:title").toString(), "Tune");
+    duration(10);
+    waitForAnnouncement();
+    settle();
+    announced();
+
+    // The position slider, dragged and let go.
+    player().prgPlayMouseDown();
+    window.prgPlay.value = 40;
+    player().prgPlayMouseUp();
+    ASSERT_TRUE(waitUntil([&] { return !heard.seeks.empty(); }, 20000));
+    EXPECT_EQ(heard.seeks, std::vector<qlonglong>{4000000});
+    EXPECT_EQ(get("Position").toLongLong(), 4000000);
+
+    player().btnPauseClick();
+    waitForAnnouncement();
+    settle();
+    EXPECT_EQ(announced(), (QVariantMap{{"PlaybackStatus", "Paused"}}));
+    player().btnStopClick();
+    waitForAnnouncement();
+    settle();
+    changed = announced();
+    EXPECT_EQ(changed.value("PlaybackStatus").toString(), "Stopped");
+    EXPECT_FALSE(changed.value("CanSeek").toBool());
+}
+
 TEST_F(MprisOnTheBus, PlayDuringAConversionIsRefusedAsTheButtonIsWithAnErrorInsteadOfAMessage)
 {
     const QString a = mp3("a.mp3");

@@ -822,17 +822,23 @@ struct SeekCase {
     const char *calls;
 };
 
+// Plays a file of the case's list on the case's engine.
+void playWith(Rig &rig, const SeekCase &c)
+{
+    rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
+    rig.options.IsOurMp3Player = c.ourPlayer;
+    rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav", 441000) : rig.mp3("a.mp3"));
+    rig.player.btnPlayClick();
+    rig.answerPings();
+}
+
 class SliderHeldThenReleased : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(SliderHeldThenReleased, UpdatesDoNotMoveItAndTheReleaseSeeksToItsValue)
 {
     const SeekCase &c = GetParam();
     Rig rig;
-    rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
-    rig.options.IsOurMp3Player = c.ourPlayer;
-    rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav", 441000) : rig.mp3("a.mp3"));
-    rig.player.btnPlayClick();
-    rig.answerPings();
+    playWith(rig, c);
     rig.system.length = 10000;
 
     rig.player.prgPlayMouseDown();
@@ -1283,11 +1289,7 @@ TEST_P(SeekToATime, SeeksTheEngineToThatPartOfTheLengthMovesTheSliderAndTellsThe
 {
     const SeekCase &c = GetParam();
     Rig rig;
-    rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
-    rig.options.IsOurMp3Player = c.ourPlayer;
-    rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav", 441000) : rig.mp3("a.mp3"));
-    rig.player.btnPlayClick();
-    rig.answerPings();
+    playWith(rig, c);
     QList<int64_t> sought;
     rig.player.OnSeeked = [&](int64_t ms) { sought << ms; };
     // Before the length is known there is nothing to seek in.

@@ -5,6 +5,7 @@
 // test's output open.
 #pragma once
 
+#include "support/ReportingChild.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -14,12 +15,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace tb::test {
 
@@ -36,38 +33,10 @@ public:
                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         const QByteArray configArgument = "--config-file=" + QFile::encodeName(config);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent)
-                _exit(127);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            dup2(fds[1], 3);
-            execlp("dbus-daemon", "dbus-daemon", configArgument.constData(), "--nofork", "--print-address=3",
-                   nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The daemon writes its address and a line feed once it listens.
-        QByteArray line;
-        char c = 0;
-        while (pid_ > 0) {
-            const ssize_t n = read(fds[0], &c, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || c == '\n')
-                break;
-            line += c;
-        }
-        close(fds[0]);
-        address_ = QString::fromUtf8(line);
+        const ReportingChild daemon = startReporting(
+            {"dbus-daemon", configArgument.constData(), "--nofork", "--print-address=3"}, SIGKILL, true);
+        pid_ = daemon.pid;
+        address_ = QString::fromUtf8(daemon.line);
     }
     ~SessionBus()
     {
