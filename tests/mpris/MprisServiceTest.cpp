@@ -491,8 +491,9 @@ TEST_F(MprisOnTheBus, SeekAndSetPositionMoveWithinTheFileAndAreAnnouncedAsSeeked
         expectAnswered(command(step.method, step.arguments));
         EXPECT_EQ(lastSeek(), *step.seekTo ? seek + step.seekTo : std::string());
         EXPECT_EQ(heard.seeks, step.announced < 0 ? std::vector<qlonglong>{} : std::vector<qlonglong>{step.announced});
-        if (step.announced >= 0)
+        if (step.announced >= 0) {
             EXPECT_EQ(get("Position").toLongLong(), step.announced);
+        }
     }
     EXPECT_EQ(window.prgPlay.value, 75) << "the position slider moves along";
 
