@@ -358,6 +358,7 @@ void TOptionsFrm::btnOKClick()
     effects_.ApplyMenuSkin(options_.Skin);
     effects_.ApplyEqualizer(options_.IsNormalizing, options_.VolLevel);
     effects_.ApplyButtonSounds(options_.IsActiveSnd, options_.IsClickSnd);
+    effects_.OptionsSaved();
     accept();
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/ProgramIcon.h"
 #include "desktop/SingleInstance.h"
 #include "lists/ConversionLists.h"
+#include "mpris/MprisService.h"
 #include "platform/ErrorReport.h"
 
 #include <QTimer>
@@ -62,14 +63,19 @@ int main(int argc, char **argv)
     auto addFiles = [&frm](const QStringList &paths) {
         tb::ErrorReport::run([&] { frm.lists().AddPaths(paths); });
     };
-    QObject::connect(&instance, &tb::SingleInstance::filesReceived, &frm, [&frm, addFiles](const QStringList &paths) {
+    auto raiseWindow = [&frm] {
         if (frm.isMinimized())
             frm.showNormal();
         frm.raise();
         frm.activateWindow();
+    };
+    QObject::connect(&instance, &tb::SingleInstance::filesReceived, &frm, [raiseWindow, addFiles](const QStringList &paths) {
+        raiseWindow();
         if (!paths.isEmpty())
             addFiles(paths);
     });
+    // The player on the session bus, while the window lives.
+    tb::MprisService mpris(*core, raiseWindow);
 
     mainFrm->show();
     if (!startFiles.isEmpty())

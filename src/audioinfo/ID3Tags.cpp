@@ -7,7 +7,20 @@ namespace tb {
 namespace {
 
 constexpr int TitleOffset = 3;
-constexpr int TitleLength = 30;
+constexpr int ArtistOffset = 33;
+constexpr int FieldLength = 30;
+
+// A text field ends at the first NUL; trailing blanks and control characters go, leading ones
+// stay. ID3v1 text is single-byte Latin-1.
+QString FieldText(const uint8_t *field)
+{
+    int end = 0;
+    while (end < FieldLength && field[end] != 0)
+        ++end;
+    while (end > 0 && field[end - 1] <= 32)
+        --end;
+    return QString::fromLatin1(reinterpret_cast<const char *>(field), end);
+}
 
 } // namespace
 
@@ -31,15 +44,8 @@ void TID3v1Tag::LoadFromBuffer(const uint8_t *buffer, int64_t length)
     if (buffer[0] != 'T' || buffer[1] != 'A' || buffer[2] != 'G')
         return;
     Found = true;
-
-    // The title ends at the first NUL; trailing blanks and control characters go, leading ones stay.
-    int end = 0;
-    while (end < TitleLength && buffer[TitleOffset + end] != 0)
-        ++end;
-    while (end > 0 && buffer[TitleOffset + end - 1] <= 32)
-        --end;
-    // ID3v1 text is single-byte Latin-1.
-    Title = QString::fromLatin1(reinterpret_cast<const char *>(buffer + TitleOffset), end);
+    Title = FieldText(buffer + TitleOffset);
+    Artist = FieldText(buffer + ArtistOffset);
 }
 
 } // namespace tb

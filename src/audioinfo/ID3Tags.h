@@ -1,4 +1,4 @@
-// The ID3v1 tag at the end of an MPEG audio file; the program reads its title.
+// The ID3v1 tag at the end of an MPEG audio file; the program reads its title and artist.
 #pragma once
 
 #include <QString>
@@ -14,6 +14,7 @@ public:
 
     bool Found = false; // the last block read began with "TAG"
     QString Title;      // meaningful only while Found is true
+    QString Artist;     // the same
 
     // count: bytes from the stream's position to the end of the region to look at; the tag is
     // the last 128 of them. Raises EInOutError when the block cannot be read whole.

@@ -93,14 +93,20 @@ ApplicationCore::~ApplicationCore() = default;
 
 void ApplicationCore::attachPlayer(PlayerWindowPort *window, SliderPort *volumeSlider)
 {
+    playerEvents_.clear();
     player_.reset();
     ActivityControl &activity = *this;
-    if (window && volumeSlider)
+    if (window && volumeSlider) {
         player_ = std::make_unique<PlayerAssembly>(
             state_, activity, options_, context_, info_,
             PlayerAssembly::Parts{*components_.mp3Player, *components_.wavPlayer, *components_.MusicInfo,
                                   *components_.wavInfo, *components_.Mixer},
             *window, *volumeSlider);
+        playerEvents_.bind(player_->player().OnChange, [this] { emit playerChanged(); });
+        playerEvents_.bind(player_->player().OnSeeked, [this](int64_t milliseconds) { emit playerSeeked(milliseconds); });
+        playerEvents_.bind(player_->volume().OnChange, [this] { emit volumeChanged(); });
+    }
+    emit playerChanged();
 }
 
 static PlayerAssembly &attached(const std::unique_ptr<PlayerAssembly> &player)
@@ -147,6 +153,7 @@ void ApplicationCore::StartUp()
         ApplyMenuSkin(options_.Skin);
         ApplyButtonSounds(options_.IsActiveSnd, options_.IsClickSnd);
     }
+    emit optionsChanged();
     if (context_.fileSystem.fileExists(options_.LastPlayList))
         lists().LoadPlayList(options_.LastPlayList);
 }
@@ -200,6 +207,19 @@ void ApplicationCore::StoreWindowPosition()
         ini.UpdateFile();
     } catch (const std::exception &) {
     }
+}
+
+void ApplicationCore::SetPlayCycle(bool on)
+{
+    if (options_.IsPlayCycle == on)
+        return;
+    {
+        TAppIniFile ini(context_.programFolder);
+        ini.WriteBool(ProgramOptions::Section, "IsPlayCycle", on);
+        ini.UpdateFile();
+    }
+    options_.IsPlayCycle = on;
+    emit optionsChanged();
 }
 
 void ApplicationCore::setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerTarget *decoder)

@@ -91,6 +91,7 @@ public:
     // The window's player view and volume slider. Attaching them puts the player together (and
     // looks up the loudspeaker line); nullptr takes it apart again.
     void attachPlayer(PlayerWindowPort *window, SliderPort *volumeSlider);
+    bool hasPlayer() const { return player_ != nullptr; }
     PlaybackController &player() const;
     VolumeController &volume() const;
     QtSystemPlayer &sysPlayer() const;
@@ -118,12 +119,16 @@ public:
     void StoreWindowPosition();
     // The convert button.
     void btnConvertClick() { batch_.btnConvertClick(); }
+    // The cycle option set from outside the options dialog: stored in the settings file at once
+    // (a failure to write is raised and changes nothing), then announced.
+    void SetPlayCycle(bool on);
 
     // What the options change; the options dialog previews through these as well. The core
     // applies the equalizer itself and reports the rest to the window.
     void ApplyEqualizer(bool normalizing, const VolLevels &levels) override;
     void ApplyMenuSkin(int32_t skin) override { emit menuSkinApplied(skin); }
     void ApplyButtonSounds(bool activeSnd, bool clickSnd) override { emit buttonSoundsApplied(activeSnd, clickSnd); }
+    void OptionsSaved() override { emit optionsChanged(); }
     // The playback decoder and the conversion decoder as they take the equalizer (tests put
     // recording doubles here).
     void setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerTarget *decoder);
@@ -145,6 +150,13 @@ signals:
     void menuSkinApplied(int32_t skin);
     void buttonSoundsApplied(bool activeSnd, bool clickSnd);
     void terminateRequested();
+    // What views of the player follow besides the window (the session bus): the status, the
+    // file playing or its length changed; the position jumped; the loudspeaker volume may have
+    // changed; the options were read or stored.
+    void playerChanged();
+    void playerSeeked(qint64 milliseconds);
+    void volumeChanged();
+    void optionsChanged();
 
 private:
     ListsPort &lists() const;
@@ -193,6 +205,8 @@ private:
     bool windowMoved_ = false; // since the window opened
     bool exitSaveFailed_ = false;
     std::unique_ptr<PlayerAssembly> player_;
+    // The player's news relayed as signals; emptied before the player goes.
+    EventLink playerEvents_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.
     EventLink codecEvents_;
 };

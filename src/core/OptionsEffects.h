@@ -1,5 +1,6 @@
 // What the program options change outside the options dialog: the equalizer of both decoders,
-// the theme of the pop-up menus and the sounds of the command buttons.
+// the theme of the pop-up menus and the sounds of the command buttons; and the news that they
+// were stored.
 #pragma once
 
 #include "appstate/Equalizer.h"
@@ -14,6 +15,8 @@ public:
     virtual void ApplyEqualizer(bool normalizing, const VolLevels &levels) = 0;
     virtual void ApplyMenuSkin(int32_t skin) = 0;
     virtual void ApplyButtonSounds(bool activeSnd, bool clickSnd) = 0;
+    // The options were stored: views that show one of them follow.
+    virtual void OptionsSaved() {}
 };
 
 } // namespace tb

@@ -10,10 +10,15 @@ Dialogs *ErrorReport::dialogs_ = nullptr;
 
 void ErrorReport::setDialogs(Dialogs *dialogs) { dialogs_ = dialogs; }
 
-void ErrorReport::report(const std::exception &error)
+QString ErrorReport::textOf(const std::exception &error)
 {
     auto *ours = dynamic_cast<const Exception *>(&error);
-    QString text = ours ? ours->message() : QString::fromLocal8Bit(error.what());
+    return ours ? ours->message() : QString::fromLocal8Bit(error.what());
+}
+
+void ErrorReport::report(const std::exception &error)
+{
+    const QString text = textOf(error);
     if (dialogs_)
         dialogs_->message(text);
     else

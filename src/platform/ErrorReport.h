@@ -15,6 +15,8 @@ public:
     // The dialogs that show the report; null falls back to standard error.
     static void setDialogs(Dialogs *dialogs);
     static void report(const std::exception &error);
+    // The text a failure shows.
+    static QString textOf(const std::exception &error);
     // Runs a step; an exception leaving it is reported and swallowed. Returns false when one was.
     static bool run(const std::function<void()> &step);
 

@@ -5,6 +5,9 @@
 #include "audioinfo/Describe.h"
 #include "wavepipe/MMWave.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tb {
 
 PlaybackController::PlaybackController(AppState &state, ActivityControl &activity, const ProgramOptions &options,
@@ -21,9 +24,14 @@ PlaybackController::PlaybackController(AppState &state, ActivityControl &activit
 
 void PlaybackController::btnPlayClick()
 {
+    Play([this](const QString &text) { dialogs_.message(text); });
+}
+
+void PlaybackController::Play(const Refusal &refused)
+{
     switch (state_.ActivityState) {
     case asConverting:
-        dialogs_.message(QStringLiteral("Please stop converting at first!"));
+        refused(QStringLiteral("Please stop converting at first!"));
         return;
     case asPlaying:
         if (!isPaused_)
@@ -31,14 +39,15 @@ void PlaybackController::btnPlayClick()
         engine_->Resume();
         isPaused_ = false;
         SetStatus(info_, PrefixPlaying);
+        Changed();
         return;
     case asIdle:
-        StartFromIdle();
+        StartFromIdle(refused);
         return;
     }
 }
 
-void PlaybackController::StartFromIdle()
+void PlaybackController::StartFromIdle(const Refusal &refused)
 {
     ConversionListPort &list = ActiveList();
     if (list.RowCount() == 0)
@@ -53,8 +62,8 @@ void PlaybackController::StartFromIdle()
             state_.FileQueue << path;
     }
     if (state_.FileQueue.isEmpty()) {
-        dialogs_.message(state_.DoWhat == dwWavToMp3 ? QStringLiteral("At least check one item !")
-                                                     : QStringLiteral("At least check one item!"));
+        refused(state_.DoWhat == dwWavToMp3 ? QStringLiteral("At least check one item !")
+                                            : QStringLiteral("At least check one item!"));
         for (int row = 0; row < list.RowCount(); ++row)
             list.SetRowCheckBoxEnabled(row, true);
         return;
@@ -72,6 +81,7 @@ void PlaybackController::StartFromIdle()
         return;
     engine_->StartFollowing();
     SetStatus(info_, PrefixPlaying);
+    Changed();
 }
 
 void PlaybackController::btnPauseClick()
@@ -81,6 +91,7 @@ void PlaybackController::btnPauseClick()
     engine_->Pause();
     isPaused_ = true;
     SetStatus(info_, PrefixPaused);
+    Changed();
 }
 
 void PlaybackController::btnStopClick()
@@ -90,6 +101,7 @@ void PlaybackController::btnStopClick()
     activity_.SetActivityState(asIdle);
     isPaused_ = false;
     const std::exception_ptr engineFailure = ShutDownEngine();
+    Changed();
     // The window is idle again before the failure is shown.
     if (engineFailure)
         std::rethrow_exception(engineFailure);
@@ -119,10 +131,12 @@ void PlaybackController::SwitchTo(int32_t index)
         return;
     const QString path = state_.FileQueue[playIndex_];
     heard_ = false;
+    NewFile();
     SelectRow(path);
     Describe(path, playerWave_);
     engine_->Switch(path, step);
     AfterStart(step);
+    Changed();
 }
 
 // ---- Steps ----
@@ -131,10 +145,19 @@ void PlaybackController::StartStep(const QString &path, TMMWave &describeWave, P
 {
     const StepGuard::Step step = steps_.Begin();
     heard_ = false;
+    NewFile();
     SelectRow(path);
     Describe(path, describeWave);
     engine_->Start(path, step, cause);
     AfterStart(step);
+    Changed();
+}
+
+void PlaybackController::NewFile()
+{
+    ++fileStarts_;
+    lengthMs_ = 0;
+    positionMs_ = 0;
 }
 
 void PlaybackController::AfterStart(const StepGuard::Step &step)
@@ -215,6 +238,8 @@ void PlaybackController::FileEnded(bool kept, TMMWave *describeWave)
 std::exception_ptr PlaybackController::ShutDownEngine()
 {
     steps_.Supersede();
+    lengthMs_ = 0;
+    positionMs_ = 0;
     engine_->StopFollowing();
     std::exception_ptr engineFailure;
     engine_->Stop(engineFailure);
@@ -228,6 +253,7 @@ void PlaybackController::EndOfPlayback()
     const std::exception_ptr engineFailure = ShutDownEngine();
     activity_.SetActivityState(asIdle);
     isPaused_ = false;
+    Changed();
     if (engineFailure)
         std::rethrow_exception(engineFailure);
 }
@@ -236,14 +262,22 @@ void PlaybackController::EndOfPlayback()
 
 void PlaybackController::DurationKnown(int64_t milliseconds)
 {
-    if (Playing())
-        info_.setDurationTime(MillisecondsClockText(milliseconds));
+    if (!Playing())
+        return;
+    info_.setDurationTime(MillisecondsClockText(milliseconds));
+    if (milliseconds != lengthMs_) {
+        lengthMs_ = milliseconds;
+        Changed();
+    }
 }
 
 void PlaybackController::TimeReached(int64_t milliseconds)
 {
-    if (Playing() && milliseconds > 0)
-        heard_ = true;
+    if (Playing()) {
+        if (milliseconds > 0)
+            heard_ = true;
+        positionMs_ = milliseconds;
+    }
     info_.setCurrentTime(MillisecondsClockText(milliseconds));
 }
 
@@ -270,6 +304,51 @@ void PlaybackController::prgPlayMouseUp()
     } release{isSliderDragging_};
     SliderPort &slider = window_.PositionSlider();
     engine_->Seek(slider.Value(), slider.MaxValue());
+    if (lengthMs_ > 0)
+        Sought(RoundRatio(lengthMs_ * slider.Value(), slider.MaxValue()));
+}
+
+void PlaybackController::SeekTo(int64_t milliseconds)
+{
+    if (!Playing() || lengthMs_ <= 0)
+        return;
+    // Engines seek to a part of a whole; a time of the length is one.
+    const int64_t length = std::min<int64_t>(lengthMs_, std::numeric_limits<int>::max());
+    const int64_t target = std::clamp<int64_t>(milliseconds, 0, length);
+    engine_->Seek(static_cast<int>(target), static_cast<int>(length));
+    SliderPort &slider = window_.PositionSlider();
+    if (!isSliderDragging_)
+        slider.SetValue(static_cast<int>(RoundRatio(target * slider.MaxValue(), length)));
+    Sought(target);
+}
+
+void PlaybackController::Sought(int64_t milliseconds)
+{
+    positionMs_ = milliseconds;
+    if (OnSeeked)
+        OnSeeked(milliseconds);
+}
+
+// ---- What views follow ----
+
+PlaybackController::Status PlaybackController::PlaybackStatus() const
+{
+    if (!Playing())
+        return Status::Stopped;
+    return isPaused_ ? Status::Paused : Status::Playing;
+}
+
+QString PlaybackController::CurrentFile() const
+{
+    if (!Playing() || playIndex_ < 0 || playIndex_ >= state_.FileQueue.size())
+        return {};
+    return state_.FileQueue[playIndex_];
+}
+
+void PlaybackController::Changed()
+{
+    if (OnChange)
+        OnChange();
 }
 
 } // namespace tb

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tb {
 
@@ -38,6 +39,10 @@ public:
 
     // The five buttons.
     void btnPlayClick();
+    // Play as the button plays, for callers that tell the user in their own way: a refusal (the
+    // text the button shows as a message) goes to `refused` instead.
+    using Refusal = std::function<void(const QString &text)>;
+    void Play(const Refusal &refused);
     void btnPauseClick();
     void btnStopClick();
     void btnNextClick();
@@ -46,6 +51,25 @@ public:
     // The position slider: a press on the track or the thumb, and its release (which seeks).
     void prgPlayMouseDown();
     void prgPlayMouseUp();
+
+    // Seeks the file playing to a time, as the slider seeks to a place; nothing while idle or
+    // before the file's length is known. A failure of the engine is raised.
+    void SeekTo(int64_t milliseconds);
+
+    // What views other than the window follow: the status, the file playing (empty while idle),
+    // a number that grows with every file started (the same file again counts anew), and the
+    // last length and time the engine reported for it (0 until known).
+    enum class Status { Stopped, Playing, Paused };
+    Status PlaybackStatus() const;
+    QString CurrentFile() const;
+    int64_t FileStarts() const { return fileStarts_; }
+    int64_t LengthMs() const { return lengthMs_; }
+    int64_t PositionMs() const { return positionMs_; }
+
+    // Raised when the status, the file playing or its length changed.
+    std::function<void()> OnChange;
+    // Raised when the position jumped (a seek), with the new time.
+    std::function<void(int64_t milliseconds)> OnSeeked;
 
     // The player's values.
     int32_t PlayIndex() const { return playIndex_; }
@@ -61,7 +85,12 @@ private:
     bool StillCurrent(const StepGuard::Step &step) const { return Playing() && step.StillCurrent(); }
     ConversionListPort &ActiveList() { return window_.List(state_.DoWhat); }
 
-    void StartFromIdle();
+    void StartFromIdle(const Refusal &refused);
+    // A file begins: a new start, its length and time not known yet.
+    void NewFile();
+    void Changed();
+    // After a seek to value of maxValue: the new time, for the slider and for OnSeeked.
+    void Sought(int64_t milliseconds);
     // Next and Previous: the file at index replaces the one playing; IsPaused keeps its value.
     void SwitchTo(int32_t index);
     // Select, describe and start path; describeWave is the wave object a WAV file is described with.
@@ -111,6 +140,10 @@ private:
     // cycle of files none of which plays ends instead of going round for ever.
     bool heard_ = false;
     int silentInARow_ = 0;
+
+    int64_t fileStarts_ = 0;
+    int64_t lengthMs_ = 0;
+    int64_t positionMs_ = 0;
 };
 
 } // namespace tb

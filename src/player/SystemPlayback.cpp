@@ -56,10 +56,10 @@ void SystemPlayback::Resume()
 
 void SystemPlayback::Stop(std::exception_ptr &) { LetGo(); }
 
-void SystemPlayback::Seek(int value, int)
+void SystemPlayback::Seek(int value, int maxValue)
 {
     Ignoring([&] { player_.Stop(); });
-    player_.SetStartPosition(RoundRatio(player_.Length() * value, 100));
+    player_.SetStartPosition(RoundRatio(player_.Length() * value, maxValue));
     Ignoring([&] { player_.Play(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include "Rounding.h"
 
+#include <algorithm>
+
 namespace tb {
 
 VolumeController::VolumeController(TAudio &mixer, SliderPort &trkVolume, Dialogs &dialogs)
@@ -41,8 +43,40 @@ void VolumeController::trkVolumeMouseUp()
         return;
     const uint32_t value = MixerFromSlider(v);
     mixer_.SetLineVolume(Line(), 0, line.mute, value, value);
+    // A mixer that does not report the program's own changes back is followed all the same.
+    Changed();
 }
 
-void VolumeController::MixerMixerChange() { ShowVolume(); }
+void VolumeController::MixerMixerChange()
+{
+    ShowVolume();
+    Changed();
+}
+
+std::optional<uint32_t> VolumeController::LoudspeakerVolume()
+{
+    const TAudio::LineVolume line = mixer_.GetLineVolume(Line(), 0);
+    if (!line.volumeRead)
+        return std::nullopt;
+    return line.left;
+}
+
+bool VolumeController::SetLoudspeakerVolume(uint32_t volume)
+{
+    volume = std::min<uint32_t>(volume, 65535);
+    const TAudio::LineVolume line = mixer_.GetLineVolume(Line(), 0);
+    if (!line.volumeRead)
+        return false;
+    const bool written = mixer_.SetLineVolume(Line(), 0, line.mute, volume, volume);
+    ShowVolume();
+    Changed();
+    return written;
+}
+
+void VolumeController::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
 
 } // namespace tb

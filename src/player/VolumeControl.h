@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace tb {
 
@@ -22,11 +24,21 @@ public:
     // The mixer reported a change: the slider follows the loudspeaker volume.
     void MixerMixerChange();
 
+    // The loudspeaker volume (0..65535) for views other than the slider; nothing when the mixer
+    // cannot read it.
+    std::optional<uint32_t> LoudspeakerVolume();
+    // Sets the loudspeaker volume as the slider does (both channels, the mute state kept) and
+    // moves the slider; false when the line cannot be read or written.
+    bool SetLoudspeakerVolume(uint32_t volume);
+    // Raised when the loudspeaker volume may have changed, here or anywhere else.
+    std::function<void()> OnChange;
+
     int32_t VolumeLine() const { return volumeLine_; }
 
 private:
     int16_t Line() const { return static_cast<int16_t>(volumeLine_ & 0xFFFF); }
     void ShowVolume();
+    void Changed();
 
     TAudio &mixer_;
     SliderPort &trkVolume_;

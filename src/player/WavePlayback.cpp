@@ -56,7 +56,10 @@ void WavePlayback::Stop(std::exception_ptr &)
     Ignoring([&] { player_.Unload(); });
 }
 
-void WavePlayback::Seek(int value, int) { player_.SetPositionMs(RoundRatio(player_.DurationMs() * value, 100)); }
+void WavePlayback::Seek(int value, int maxValue)
+{
+    player_.SetPositionMs(RoundRatio(player_.DurationMs() * value, maxValue));
+}
 
 void WavePlayback::wavTimerTimer()
 {

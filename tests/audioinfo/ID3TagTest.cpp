@@ -48,6 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"Latin1Text", QByteArray("Caf\xE9"), "Café"}),
     [](const ::testing::TestParamInfo<TitleCase> &info) { return std::string(info.param.name); });
 
+TEST(ID3v1Tag, TheArtistFieldFollowsTheSameRulesAsTheTitle)
+{
+    QByteArray block = id3v1("Song");
+    block.replace(33, 30, (QByteArray("  Caf\xE9 Trio\t ") + QByteArray(30, '\0')).left(30));
+    TID3v1Tag tag;
+    tag.LoadFromBuffer(bytesOf(block), block.size());
+    EXPECT_EQ(tag.Title, QStringLiteral("Song"));
+    EXPECT_EQ(tag.Artist, QStringLiteral("  Café Trio"));
+
+    // A field of thirty bytes runs into the album without taking from it.
+    block.replace(33, 30, QByteArray(30, 'A'));
+    tag.LoadFromBuffer(bytesOf(block), block.size());
+    EXPECT_EQ(tag.Artist, QString(30, 'A'));
+}
+
 TEST(ID3v1Tag, LowerCaseTagIsNoTag)
 {
     const QByteArray block = id3v1("Word", "tag");

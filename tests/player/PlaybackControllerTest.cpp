@@ -822,17 +822,23 @@ struct SeekCase {
     const char *calls;
 };
 
+// Plays a file of the case's list on the case's engine.
+void playWith(Rig &rig, const SeekCase &c)
+{
+    rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
+    rig.options.IsOurMp3Player = c.ourPlayer;
+    rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav", 441000) : rig.mp3("a.mp3"));
+    rig.player.btnPlayClick();
+    rig.answerPings();
+}
+
 class SliderHeldThenReleased : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(SliderHeldThenReleased, UpdatesDoNotMoveItAndTheReleaseSeeksToItsValue)
 {
     const SeekCase &c = GetParam();
     Rig rig;
-    rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
-    rig.options.IsOurMp3Player = c.ourPlayer;
-    rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav", 441000) : rig.mp3("a.mp3"));
-    rig.player.btnPlayClick();
-    rig.answerPings();
+    playWith(rig, c);
     rig.system.length = 10000;
 
     rig.player.prgPlayMouseDown();
@@ -1179,6 +1185,212 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
         return std::string(EndingNames[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
     });
+
+// ---- What views other than the window follow ----
+
+QString StatusName(PlaybackController::Status status)
+{
+    switch (status) {
+    case PlaybackController::Status::Playing:
+        return "Playing";
+    case PlaybackController::Status::Paused:
+        return "Paused";
+    case PlaybackController::Status::Stopped:
+        break;
+    }
+    return "Stopped";
+}
+
+// The player as a view sees it: status, file playing and the number of its start.
+QString ViewOf(const PlaybackController &player)
+{
+    return QStringLiteral("%1 %2 #%3")
+        .arg(StatusName(player.PlaybackStatus()), FileNameOf(player.CurrentFile()))
+        .arg(player.FileStarts());
+}
+
+TEST(PlaybackController, ViewsHearOfEveryChangeOfTheStatusAndOfTheFilePlaying)
+{
+    Rig rig;
+    rig.add(0, rig.mp3("a.mp3"));
+    rig.add(0, rig.mp3("b.mp3"));
+    QStringList heard;
+    rig.player.OnChange = [&] { heard << ViewOf(rig.player); };
+    EXPECT_EQ(ViewOf(rig.player), "Stopped  #0");
+
+    // Each step, and what a view reads when it last heard of a change.
+    std::vector<std::pair<std::function<void()>, QString>> steps{
+        {[&] { rig.player.btnPlayClick(); }, "Playing a.mp3 #1"},
+        {[&] { rig.player.btnPauseClick(); }, "Paused a.mp3 #1"},
+        {[&] { rig.player.btnPlayClick(); }, "Playing a.mp3 #1"},
+        {[&] { rig.player.btnNextClick(); }, "Playing b.mp3 #2"},
+        {[&] { rig.player.btnPreviousClick(); }, "Playing a.mp3 #3"},
+        {[&] { rig.decoderPlaysToEnd(); }, "Playing b.mp3 #4"},
+        {[&] { rig.player.btnStopClick(); }, "Stopped  #4"},
+        {[&] { rig.player.btnPlayClick(); }, "Playing a.mp3 #5"},
+        {[&] { rig.player.btnNextClick(); }, "Playing b.mp3 #6"},
+        {[&] { rig.decoderPlaysToEnd(); }, "Stopped  #6"},
+    };
+    for (auto &[step, view] : steps) {
+        SCOPED_TRACE(view.toStdString());
+        heard.clear();
+        step();
+        ASSERT_FALSE(heard.isEmpty());
+        EXPECT_EQ(heard.last(), view);
+        EXPECT_EQ(ViewOf(rig.player), view);
+    }
+    // Commands that change nothing say nothing.
+    heard.clear();
+    rig.player.btnPauseClick();
+    rig.player.btnStopClick();
+    rig.player.btnNextClick();
+    EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST(PlaybackController, TheLengthAndTimeOfAFileComeFromItsEngineAndStartAnewWithTheNext)
+{
+    Rig rig;
+    rig.add(0, rig.mp3("a.mp3"));
+    rig.add(0, rig.mp3("b.mp3"));
+    int changes = 0;
+    rig.player.OnChange = [&] { ++changes; };
+    rig.player.btnPlayClick();
+    rig.answerPings();
+    EXPECT_EQ(rig.player.LengthMs(), 0);
+    EXPECT_EQ(rig.player.PositionMs(), 0);
+
+    changes = 0;
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(3);
+    EXPECT_EQ(rig.player.LengthMs(), 3000);
+    EXPECT_EQ(changes, 1);
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(3);
+    EXPECT_EQ(changes, 1) << "the same length again is no change";
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 1, 50);
+    EXPECT_EQ(rig.player.PositionMs(), 1500);
+    EXPECT_EQ(changes, 1) << "the time moves on without telling";
+
+    rig.player.btnNextClick();
+    EXPECT_EQ(rig.player.LengthMs(), 0);
+    EXPECT_EQ(rig.player.PositionMs(), 0);
+    rig.answerPings();
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(2);
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 1, 0);
+    rig.player.btnStopClick();
+    EXPECT_EQ(rig.player.LengthMs(), 0);
+    EXPECT_EQ(rig.player.PositionMs(), 0);
+    // News while idle is not taken for the next file.
+    rig.mp3Player.mp3PlayerNotifyInputTimecode(0, 0, 4, 0);
+    EXPECT_EQ(rig.player.PositionMs(), 0);
+}
+
+class SeekToATime : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(SeekToATime, SeeksTheEngineToThatPartOfTheLengthMovesTheSliderAndTellsTheViews)
+{
+    const SeekCase &c = GetParam();
+    Rig rig;
+    playWith(rig, c);
+    QList<int64_t> sought;
+    rig.player.OnSeeked = [&](int64_t ms) { sought << ms; };
+    // Before the length is known there is nothing to seek in.
+    rig.log.clear();
+    rig.player.SeekTo(1000);
+    EXPECT_TRUE(rig.log.calls.isEmpty());
+    EXPECT_TRUE(sought.isEmpty());
+
+    // Ten seconds, as the engine playing reports them.
+    rig.system.length = 10000;
+    if (!c.ourPlayer)
+        rig.sysPlayer.sysTimerTimer();
+    else if (c.doWhat == dwWavToMp3)
+        rig.wavPlayer.wavTimerTimer();
+    else
+        rig.mp3Player.mp3PlayerNotifyStreamDuration(10);
+    ASSERT_EQ(rig.player.LengthMs(), 10000);
+    rig.log.clear();
+    rig.player.SeekTo(2500);
+    EXPECT_EQ(rig.log.calls.join(" "), c.calls);
+    EXPECT_EQ(rig.window.prgPlay.value, 25);
+    EXPECT_EQ(rig.player.PositionMs(), 2500);
+    EXPECT_EQ(sought, QList<int64_t>{2500});
+
+    // A time beyond either end is the end.
+    rig.player.SeekTo(-300);
+    rig.player.SeekTo(12000);
+    EXPECT_EQ(sought, (QList<int64_t>{2500, 0, 10000}));
+    EXPECT_EQ(rig.window.prgPlay.value, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeekToATime,
+    ::testing::Values(SeekCase{"Decoder", 0, true, "decoder.InputSeek(2500,10000)"},
+                      SeekCase{"Wave", 1, true, "wave.SetPosition(2500)"},
+                      SeekCase{"System", 0, false, "system.Stop system.SetStartPosition(2500) system.Play"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PlaybackController, SeekToDoesNothingWhileIdleAndLeavesAHeldSliderAlone)
+{
+    Rig rig;
+    rig.add(0, rig.mp3("a.mp3"));
+    int seeks = 0;
+    rig.player.OnSeeked = [&](int64_t) { ++seeks; };
+    rig.player.SeekTo(1000);
+    EXPECT_TRUE(rig.log.calls.isEmpty());
+    EXPECT_EQ(seeks, 0);
+
+    rig.player.btnPlayClick();
+    rig.answerPings();
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(10);
+    rig.player.prgPlayMouseDown();
+    rig.window.prgPlay.value = 70;
+    rig.player.SeekTo(1000);
+    EXPECT_EQ(rig.window.prgPlay.value, 70) << "the user holds the slider";
+    EXPECT_EQ(seeks, 1);
+}
+
+TEST(PlaybackController, TheSlidersSeekTellsTheViewsTheTimeItReached)
+{
+    Rig rig;
+    rig.add(0, rig.mp3("a.mp3"));
+    rig.player.btnPlayClick();
+    rig.answerPings();
+    rig.mp3Player.mp3PlayerNotifyStreamDuration(10);
+    QList<int64_t> sought;
+    rig.player.OnSeeked = [&](int64_t ms) { sought << ms; };
+    rig.player.prgPlayMouseDown();
+    rig.window.prgPlay.value = 70;
+    rig.player.prgPlayMouseUp();
+    EXPECT_EQ(sought, QList<int64_t>{7000});
+    EXPECT_EQ(rig.player.PositionMs(), 7000);
+}
+
+TEST(PlaybackController, PlayHandsItsRefusalsToTheCallerInsteadOfShowingThem)
+{
+    struct {
+        int doWhat;
+        bool converting;
+        const char *refusal;
+    } cases[] = {
+        {0, true, "Please stop converting at first!"},
+        {0, false, "At least check one item!"},
+        {1, false, "At least check one item !"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Rig rig;
+        rig.state.DoWhat = static_cast<DoWhatValues>(c.doWhat);
+        rig.add(c.doWhat, c.doWhat ? rig.wav("a.wav") : rig.mp3("a.mp3"), c.converting);
+        if (c.converting)
+            rig.state.ActivityState = asConverting;
+        QStringList refusals;
+        rig.player.Play([&](const QString &text) { refusals << text; });
+        EXPECT_EQ(refusals, QStringList{c.refusal});
+        EXPECT_TRUE(rig.dialogs.messages().isEmpty());
+        EXPECT_TRUE(rig.log.calls.isEmpty());
+        EXPECT_TRUE(rig.list(c.doWhat).allCheckBoxes(true));
+        EXPECT_EQ(rig.state.ActivityState, c.converting ? asConverting : asIdle);
+    }
+}
 
 TEST(PlaybackController, ChangingOurPlayerOptionDuringPlaybackActsAtTheNextPlay)
 {

@@ -341,4 +341,65 @@ TEST(VolumeSlider, TheNullDevicesMixerHasAFullMasterLine)
     EXPECT_EQ(v, 65535);
 }
 
+// ---- The loudspeaker volume for other views ----
+
+TEST(LoudspeakerVolume, OtherViewsReadAndSetItAsTheSliderDoesAndTheSliderFollows)
+{
+    SliderRig rig;
+    rig.mixerRig.elements = {stereo(32768, 32768, 65535, true, false)};
+    rig.create();
+    int changes = 0;
+    rig.volume->OnChange = [&] { ++changes; };
+    EXPECT_EQ(rig.volume->LoudspeakerVolume(), std::optional<uint32_t>(32768));
+
+    EXPECT_TRUE(rig.volume->SetLoudspeakerVolume(6554));
+    ASSERT_EQ(rig.mixerRig.device->writes, (std::vector<std::string>{"Master[0]=6554", "Master[1]=6554"}));
+    EXPECT_FALSE(rig.master().on) << "a muted line stays muted";
+    EXPECT_EQ(rig.trkVolume.value, 10);
+    EXPECT_EQ(rig.volume->LoudspeakerVolume(), std::optional<uint32_t>(6554));
+    EXPECT_EQ(changes, 1);
+    // Beyond the mixer's range is its top.
+    EXPECT_TRUE(rig.volume->SetLoudspeakerVolume(70000));
+    EXPECT_EQ(rig.volume->LoudspeakerVolume(), std::optional<uint32_t>(65535));
+    EXPECT_EQ(rig.trkVolume.value, 100);
+}
+
+TEST(LoudspeakerVolume, ChangesFromTheSliderAndFromOutsideAreAnnounced)
+{
+    app();
+    SliderRig rig;
+    rig.mixerRig.elements = {stereo(65535, 65535)};
+    rig.create();
+    int changes = 0;
+    rig.volume->OnChange = [&] { ++changes; };
+    rig.trkVolume.value = 40;
+    rig.volume->trkVolumeMouseUp();
+    EXPECT_EQ(changes, 1) << "a mixer that does not report the program's own change back";
+    rig.master().values = {19661, 19661};
+    rig.mixerRig.device->announceChange();
+    EXPECT_TRUE(waitUntil([&] { return changes >= 2; }, 10000));
+    EXPECT_EQ(rig.volume->LoudspeakerVolume(), std::optional<uint32_t>(19661));
+}
+
+TEST(LoudspeakerVolume, WithoutAReadableLineThereIsNoneAndNothingIsWritten)
+{
+    SliderRig rig;
+    rig.mixerRig.noDevice = true;
+    rig.create();
+    EXPECT_EQ(rig.volume->LoudspeakerVolume(), std::nullopt);
+    EXPECT_FALSE(rig.volume->SetLoudspeakerVolume(1000));
+
+    SliderRig failing;
+    failing.mixerRig.elements = {stereo(32768, 32768)};
+    failing.create();
+    failing.master().failReads = true;
+    EXPECT_EQ(failing.volume->LoudspeakerVolume(), std::nullopt);
+    EXPECT_FALSE(failing.volume->SetLoudspeakerVolume(1000));
+    EXPECT_TRUE(failing.mixerRig.device->writes.empty());
+    failing.master().failReads = false;
+    failing.master().failWrites = true;
+    EXPECT_FALSE(failing.volume->SetLoudspeakerVolume(1000));
+    EXPECT_EQ(failing.trkVolume.value, 50);
+}
+
 } // namespace

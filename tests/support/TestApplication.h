@@ -1,6 +1,6 @@
 // The one Qt application object of a test program, made on first use and kept until the
 // process ends. Programs with windows use application(); programs without widgets use
-// coreApplication(). A program uses one of the two.
+// coreApplication(), which is the application with widgets when one was made first.
 #pragma once
 
 #include "platform/ErrorReport.h"
@@ -28,6 +28,11 @@ template <class App> App &makeApplication()
 inline Application &application() { return detail::makeApplication<Application>(); }
 
 // Event loop only: codec events, timers, posted messages.
-inline QCoreApplication &coreApplication() { return detail::makeApplication<QCoreApplication>(); }
+inline QCoreApplication &coreApplication()
+{
+    if (QCoreApplication *running = QCoreApplication::instance())
+        return *running;
+    return detail::makeApplication<QCoreApplication>();
+}
 
 } // namespace tb::test

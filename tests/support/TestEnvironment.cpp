@@ -23,9 +23,12 @@ const char *__ubsan_default_options() { return "print_stacktrace=1"; }
 
 namespace {
 // Every test runs headless and without a sound card unless it sets up its own display or server.
+// A test program given no session bus gets none: without this, a program on an X display would
+// start one of its own (D-Bus autolaunch) that outlives the test.
 const bool headless = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("TONEBRIDGE_AUDIO", "null", 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     return true;
 }();
 } // namespace

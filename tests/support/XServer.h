@@ -1,6 +1,8 @@
 // A virtual X server (Xvfb) for an end-to-end test program, and xdotool on its display.
 #pragma once
 
+#include "support/ReportingChild.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,33 +91,11 @@ private:
     }
     void start()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // A test program that dies takes its server with it, so nothing is left holding the
-            // display or the output ctest waits on.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its number and a line feed once it is ready; a signal may cut the wait short.
-        QByteArray number;
-        char c = 0;
-        while (pid_ > 0) {
-            const ssize_t n = read(fds[0], &c, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.isEmpty())
-            display_ = ":" + QString::fromLatin1(number);
+        const ReportingChild xvfb = startReporting(
+            {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, SIGTERM, false);
+        pid_ = xvfb.pid;
+        if (!xvfb.line.isEmpty())
+            display_ = ":" + QString::fromLatin1(xvfb.line);
     }
 
     pid_t pid_ = -1;
