@@ -21,6 +21,8 @@ struct Case {
     std::function<void(CliFixture &)> check = {};
 };
 
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
 class ConvertTable : public CliFixture, public ::testing::WithParamInterface<Case> {};
 
 const QString Bitrates = "32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320";
