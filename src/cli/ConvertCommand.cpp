@@ -16,6 +16,7 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tb::cli {
 
@@ -101,8 +102,10 @@ int ConvertCommand::Run()
     if (showProgress_)
         progress_->Finish();
     // The codecs go now: whatever they were still writing is removed with them.
-    for (Direction &direction : directions_)
-        direction = {};
+    for (Direction &direction : directions_) {
+        direction.pool.reset();
+        direction.first.reset();
+    }
     Summary();
     return Status();
 }
@@ -243,8 +246,13 @@ void ConvertCommand::Report(const QString &shown, const QByteArray &text, bool f
 
 Answer ConvertCommand::AskOverwrite(const QString &destination)
 {
-    progress_->Clear();
-    return prompt_->Ask(destination);
+    progress_->Suspend();
+    const Answer answer = prompt_->Ask(destination);
+    // What ended meanwhile, after the question.
+    for (const QByteArray &line : std::exchange(heldLines_, {}))
+        console_.Line(line);
+    progress_->Resume();
+    return answer;
 }
 
 void ConvertCommand::FileEnded(int index)
@@ -275,6 +283,10 @@ void ConvertCommand::FileEnded(int index)
     }
     if (line.isEmpty())
         return;
+    if (prompt_ && prompt_->Open()) {
+        heldLines_ << line;
+        return;
+    }
     progress_->Clear();
     console_.Line(line);
 }

@@ -97,6 +97,7 @@ private:
     BatchRun run_;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<OverwritePrompt> prompt_;
+    QList<QByteArray> heldLines_; // about files that ended while a question was open
     Direction directions_[2]; // by DoWhat; last but the run's view: the codecs go before what they reach
 };
 

@@ -59,6 +59,18 @@ void ProgressLine::Clear()
     changed_ = true;
 }
 
+void ProgressLine::Suspend()
+{
+    Clear();
+    redraw_.stop();
+}
+
+void ProgressLine::Resume()
+{
+    if (running_)
+        redraw_.start();
+}
+
 void ProgressLine::Finish()
 {
     if (!running_)

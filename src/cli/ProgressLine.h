@@ -35,6 +35,10 @@ public:
     // Takes the line off the terminal, so that a message or a question can be written; the next
     // redraw puts it back.
     void Clear();
+    // While a question waits for its answer the line is off the terminal and not redrawn, so it
+    // cannot overwrite what the user types.
+    void Suspend();
+    void Resume();
     // Draws the last state for good (a terminal keeps it as a line) and stops redrawing.
     void Finish();
 

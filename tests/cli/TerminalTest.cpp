@@ -49,6 +49,7 @@ struct Answers {
     int status;
     QByteArray aAfter, bAfter;   // out/a.wav and out/b.wav afterwards: "old", or "new" for a fresh WAV
     bool cConverted;
+    bool slowly = false; // answers after the progress line would have been redrawn a few times
 };
 
 void PrintTo(const Answers &c, std::ostream *out) { *out << c.name; }
@@ -68,6 +69,10 @@ TEST_P(OverwriteQuestions, ComeOneAtATimeInListOrderAndTakeTheirAnswers)
     for (qsizetype i = 0; i < c.typed.size(); ++i) {
         ASSERT_TRUE(program.waitFor([&] { return QString::fromUtf8(program.err).count(prompt) > i; }))
             << "question " << i + 1 << "\n" << program.err.toStdString();
+        if (c.slowly)
+            program.waitFor([] { return false; }, 1000);
+        // Nothing is written over a question while it waits.
+        EXPECT_TRUE(program.err.endsWith("to all? ") || program.err.endsWith("or N: ")) << program.err.toStdString();
         program.type(c.typed[i] + "\n");
     }
     EXPECT_EQ(program.wait(), c.status) << program.err.toStdString();
@@ -91,6 +96,7 @@ TEST_P(OverwriteQuestions, ComeOneAtATimeInListOrderAndTakeTheirAnswers)
 INSTANTIATE_TEST_SUITE_P(
     Cli, OverwriteQuestions,
     ::testing::Values(Answers{"NoThenYes", {"n", "y"}, {"a.wav", "b.wav"}, 0, "old", "new", true},
+                      Answers{"SlowAnswers", {"y", "n"}, {"a.wav", "b.wav"}, 0, "new", "old", true, true},
                       Answers{"YesThenNo", {"y", "n"}, {"a.wav", "b.wav"}, 0, "new", "old", true},
                       Answers{"YesToAll", {"Y"}, {"a.wav"}, 0, "new", "new", true},
                       Answers{"NoToAll", {"N"}, {"a.wav"}, 0, "old", "old", true},
