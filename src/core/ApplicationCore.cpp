@@ -140,6 +140,9 @@ void ApplicationCore::StartUp()
         // A folder that cannot be created shows when a conversion writes there.
         context_.fileSystem.createFolders(options_.Mp3Dir);
         context_.fileSystem.createFolders(options_.WavDir);
+        // What a crash left half-written in the folders we write to.
+        for (const QString &folder : {options_.Mp3Dir, options_.WavDir, context_.programFolder})
+            removeOrphanedTemporaries(folder);
         ApplyEqualizer(options_.IsNormalizing, options_.VolLevel);
         ApplyMenuSkin(options_.Skin);
         ApplyButtonSounds(options_.IsActiveSnd, options_.IsClickSnd);
@@ -150,6 +153,22 @@ void ApplicationCore::StartUp()
 
 void ApplicationCore::Exit()
 {
+    try {
+        SaveListsAtExit();
+    } catch (const std::exception &) {
+        // The first failure is shown and the program stays open, so the lists can still be saved
+        // elsewhere; after that Exit ends the program: the user knows, and is not asked again.
+        if (!exitSaveFailed_) {
+            exitSaveFailed_ = true;
+            throw;
+        }
+    }
+    StoreWindowPosition();
+    emit terminateRequested();
+}
+
+void ApplicationCore::SaveListsAtExit()
+{
     if (state_.ListsChanged) {
         if (!context_.fileSystem.fileExists(options_.LastPlayList)) {
             options_.LastPlayList = context_.programFolder + "default.lst";
@@ -157,11 +176,30 @@ void ApplicationCore::Exit()
             ini.WriteString(ProgramOptions::Section, "LastPlayList", options_.LastPlayList);
             ini.UpdateFile();
         }
-        // When this raises, the error is reported and the program stays open, so the user
-        // can still save the lists somewhere else.
         lists().SavePlayList(options_.LastPlayList, true);
     }
-    emit terminateRequested();
+}
+
+void ApplicationCore::SetWindowPosition(int32_t left, int32_t top)
+{
+    options_.WindowLeft = left;
+    options_.WindowTop = top;
+    windowMoved_ = true;
+}
+
+void ApplicationCore::StoreWindowPosition()
+{
+    if (!windowMoved_)
+        return; // where it opened: nothing new to keep
+    windowMoved_ = false;
+    // A convenience for the next start: a settings file that cannot be written keeps no one
+    // from ending the program, and the window then opens where it did this time.
+    try {
+        TAppIniFile ini(context_.programFolder);
+        options_.WriteWindowPosition(ini);
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+    }
 }
 
 void ApplicationCore::setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerTarget *decoder)
