@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ConvertArguments.h"
 #include "ConvertCommand.h"
+#include "LibraryJobs.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "settings/BigIniFile.h"
@@ -77,7 +78,8 @@ int RunConvertCommand(int argc, char **argv)
         return ConvertCommand::SomeFailed;
     }
     arguments.settings.ApplyTo(options);
-    ConvertCommand command(arguments.settings, options, executableFolder(), console);
+    LibraryJobs jobs(options, executableFolder());
+    ConvertCommand command(arguments.settings, options, jobs, console);
     return command.Run();
 }
 

@@ -76,6 +76,9 @@ void ConvertSettings::ApplyTo(ProgramOptions &options) const
         options.Jobs = *jobs;
     if (!outputFolder.isEmpty())
         options.WavDir = options.Mp3Dir = outputFolder;
+    // Outputs beside their sources: the directions have no folder of their own.
+    if (nextToSource)
+        options.WavDir = options.Mp3Dir = QString();
     options.OutputMode = overwrite;
 }
 

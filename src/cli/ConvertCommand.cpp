@@ -4,11 +4,7 @@
 #include "OverwritePrompt.h"
 #include "ProgressLine.h"
 #include "appstate/AppState.h"
-#include "appstate/Equalizer.h"
-#include "codecs/GogoTea.h"
-#include "codecs/XaudioPlayer.h"
 #include "convert/BatchDriver.h"
-#include "convert/CodecJobs.h"
 #include "platform/Exception.h"
 #include "platform/PathBytes.h"
 
@@ -21,9 +17,6 @@
 namespace tb::cli {
 
 namespace {
-// As many jobs as a direction can run at once.
-constexpr int MostJobs = 64;
-
 QString messageOf(const std::exception &error)
 {
     auto *ours = dynamic_cast<const Exception *>(&error);
@@ -51,14 +44,11 @@ bool statOf(const QString &path, struct stat &info) { return ::stat(pathToBytes(
 QString extensionFor(int32_t doWhat) { return doWhat == dwWavToMp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"); }
 } // namespace
 
-ConvertCommand::ConvertCommand(const ConvertSettings &settings, const ProgramOptions &options,
-                               const QString &libraryFolder, const Console &console)
-    : settings_(settings), options_(options), libraryFolder_(libraryFolder), console_(console),
+ConvertCommand::ConvertCommand(const ConvertSettings &settings, const ProgramOptions &options, JobSource &jobs,
+                               const Console &console)
+    : settings_(settings), options_(options), jobs_(jobs), console_(console),
       showProgress_(!settings.quiet && (console.IsTerminal() || settings.forceProgress)), run_(*this, fileSystem_)
 {
-    // Outputs beside their sources: the directions have no folder of their own to make.
-    if (settings_.nextToSource)
-        options_.WavDir = options_.Mp3Dir = QString();
 }
 
 ConvertCommand::~ConvertCommand() = default;
@@ -76,6 +66,7 @@ int ConvertCommand::Run()
     }
     if (interruptions.Arrived() || !MakeOutputFolders(files) || !MakeJobs(files))
         return interruptions.Arrived() ? Interrupted : SomeFailed;
+    RemoveCrashDebris(files);
 
     // The run knows the directions by their place among its pools.
     std::vector<JobPool *> pools;
@@ -93,6 +84,8 @@ int ConvertCommand::Run()
     const int outputMode = options_.OutputMode == omAskMe && !prompt_->Available() ? omSkip : options_.OutputMode;
     progress_ = std::make_unique<ProgressLine>(console_, run_.Progress());
     if (!interruptions.Arrived()) {
+        // Jobs is the number of cores the run may use: with fewer files left than that, the
+        // last files share the free ones (an encoder splits a long file over them).
         run_.Start(std::move(files), pools, outputMode, BatchDriver::JobsFor(options_.Jobs));
         if (showProgress_ && run_.Active())
             progress_->Start();
@@ -106,6 +99,7 @@ int ConvertCommand::Run()
         direction.pool.reset();
         direction.first.reset();
     }
+    MakeDurable();
     Summary();
     return Status();
 }
@@ -163,6 +157,19 @@ bool ConvertCommand::MakeOutputFolders(const std::vector<BatchRun::File> &files)
     return true;
 }
 
+void ConvertCommand::RemoveCrashDebris(const std::vector<BatchRun::File> &files)
+{
+    // Only temporaries whose writer no longer runs go: another kestrel converting into the same
+    // folder (GNU parallel, a second terminal) keeps its own.
+    std::set<QString> folders;
+    for (const BatchRun::File &file : files)
+        folders.insert(!file.folder.isEmpty()            ? file.folder
+                       : file.direction == dwWavToMp3 ? options_.Mp3Dir
+                                                      : options_.WavDir);
+    for (const QString &folder : folders)
+        removeOrphanedTemporaries(folder);
+}
+
 bool ConvertCommand::MakeJobs(const std::vector<BatchRun::File> &files)
 {
     for (const BatchRun::File &file : files) {
@@ -171,43 +178,33 @@ bool ConvertCommand::MakeJobs(const std::vector<BatchRun::File> &files)
             continue;
         const int32_t doWhat = file.direction;
         try {
-            direction.first = MakeJob(doWhat);
+            direction.first = jobs_.Make(doWhat);
         } catch (const std::exception &error) {
             console_.Line("kestrel: " + messageOf(error).toUtf8());
             return false;
         }
         direction.pool = std::make_unique<JobPool>(*direction.first);
-        // An encoder library without work areas of its own encodes one file at a time.
-        const int limit = doWhat == dwWavToMp3 && !encoderWorkAreas_ ? 1 : MostJobs;
         direction.pool->SetFactory(
             [this, doWhat]() -> std::shared_ptr<Conversion> {
                 try {
-                    return MakeJob(doWhat);
+                    return jobs_.Make(doWhat);
                 } catch (const std::exception &) {
                     return nullptr; // the run goes on with the jobs it has
                 }
             },
-            limit);
+            jobs_.MostAtOnce(doWhat));
     }
     return true;
 }
 
-std::shared_ptr<Conversion> ConvertCommand::MakeJob(int32_t doWhat)
+void ConvertCommand::MakeDurable()
 {
-    if (doWhat == dwWavToMp3) {
-        auto encoder = std::make_unique<TGogoTea>(nullptr, libraryFolder_ + "encoder.so");
-        encoder->SetEncodeType(_STEREO);
-        // Conversions run at the normal priority, as the window's do.
-        encoder->SetPriority(tpNormal);
-        encoderWorkAreas_ = encoder->OwnsWorkArea();
-        return MakeWavToMp3Job(std::move(encoder), options_, info_, wavInfo_, fileSystem_);
+    for (const DurableOutputs::Failure &failure : durable_.waitForAll()) {
+        const int index = failure.key.toInt();
+        const QString reason = QStringLiteral("cannot save it to the disk: ") + failure.reason;
+        run_.MarkFailed(index, reason);
+        console_.Line(Console::PathSays(shown_[size_t(index)], reason));
     }
-    auto decoder = std::make_unique<TXaudioPlayer>(libraryFolder_ + "decoder.so");
-    // Every conversion decoder shapes its files with the options' equalizer, as the window's do;
-    // this is also the first command, which loads the library.
-    EqualizerOf<TXaudioPlayer> equalizer(*decoder);
-    ApplyEqualizer(options_.IsNormalizing, options_.VolLevel, nullptr, &equalizer);
-    return MakeMp3ToWavJob(std::move(decoder), options_, info_, musicInfo_);
 }
 
 void ConvertCommand::Interrupt()
@@ -262,6 +259,7 @@ void ConvertCommand::FileEnded(int index)
     QByteArray line;
     switch (file.outcome) {
     case BatchRun::Outcome::Converted:
+        durable_.add(QString::number(index), file.destination);
         if (showProgress_)
             line = Console::Path(shown) + " -> " + Console::Path(shownDestination(file.destination, file.source, shown));
         break;

@@ -81,7 +81,7 @@ TEST(ConvertArguments, EachOptionSetsWhatItSaysInEveryForm)
         {{"--jobs=16"}, [](auto &, auto &o) { EXPECT_EQ(o.Jobs, 16); }},
         {{"-o", "/data/out"}, [](auto &, auto &o) { EXPECT_EQ(o.WavDir, "/data/out/"); EXPECT_EQ(o.Mp3Dir, "/data/out/"); }},
         {{"--output-dir=rel/"}, [](auto &, auto &o) { EXPECT_EQ(o.WavDir, "rel/"); }},
-        {{"--next-to-source"}, [](auto &s, auto &) { EXPECT_TRUE(s.nextToSource); }},
+        {{"--next-to-source"}, [](auto &s, auto &o) { EXPECT_TRUE(s.nextToSource); EXPECT_EQ(o.WavDir, ""); EXPECT_EQ(o.Mp3Dir, ""); }},
         {{"--to", "wav"}, [](auto &s, auto &) { EXPECT_EQ(s.onlyDirection, dwMp3ToWav); }},
         {{"--to=mp3"}, [](auto &s, auto &) { EXPECT_EQ(s.onlyDirection, dwWavToMp3); }},
         {{"--overwrite", "replace"}, [](auto &, auto &o) { EXPECT_EQ(o.OutputMode, omOverwrite); }},

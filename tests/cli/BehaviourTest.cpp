@@ -85,6 +85,24 @@ TEST_F(CliBehaviour, TheCommandLineOptionsWinOverTheOptionsFile)
     }
 }
 
+TEST_F(CliBehaviour, TheQualityOfAVariableBitrateAndTheAverageOfAnAverageOneAreTheirOptionsOrTheOptionsFiles)
+{
+    options("Mp3RateMode=1\r\nMp3VbrQuality=9\r\nMp3Stereo=2\r\n");
+    // Noise, so that each quality and average needs bitrates of its own.
+    ASSERT_TRUE(runCommand("sox -n -r 44100 -c 2 -b 16 '" + dir.file("src/c.wav").toStdString() +
+                           "' synth 3 pinknoise gain -6"));
+    auto encoded = [this](const QStringList &arguments) {
+        QDir(dir.file("out")).removeRecursively();
+        const Result result = convert(arguments + QStringList{"-o", "out", "src/c.wav"});
+        EXPECT_EQ(result.status, 0) << arguments.join(' ').toStdString();
+        return TempDir::read(dir.file("out/c.mp3"));
+    };
+    const QByteArray fromFile = encoded({});
+    EXPECT_EQ(fromFile, encoded({"-V", "9"})) << "Mp3VbrQuality 9 is -V 9";
+    EXPECT_GT(encoded({"-V", "0"}).size(), fromFile.size()) << "V0 is the best quality";
+    EXPECT_GT(encoded({"--abr", "256"}).size(), encoded({"--abr", "64"}).size());
+}
+
 TEST_F(CliBehaviour, NextToSourceWritesEachOutputBesideItsSource)
 {
     QDir().mkpath(dir.file("src/x"));
