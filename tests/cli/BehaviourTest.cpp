@@ -79,8 +79,9 @@ TEST_F(CliBehaviour, TheCommandLineOptionsWinOverTheOptionsFile)
         const QString mp3 = dir.file("out/c.mp3");
         const QMap<QString, QString> stream = ffprobeEntries(mp3, "stream=bit_rate,channels");
         EXPECT_EQ(stream.value("channels"), c.channels) << c.arguments.join(' ').toStdString();
-        if (c.bitrate)
+        if (c.bitrate) {
             EXPECT_EQ(stream.value("bit_rate"), c.bitrate) << c.arguments.join(' ').toStdString();
+        }
         EXPECT_TRUE(TempDir::read(mp3).left(200).contains(c.header)) << c.arguments.join(' ').toStdString();
     }
 }

@@ -170,9 +170,9 @@ TEST_F(Command, WhatACrashLeftInTheOutputFoldersGoesAndWhatRunningWritersWriteSt
 {
     const QString crashed = temporaryName("a.mp3", ended());
     const QString running = temporaryName("b.mp3", codec::thisProcess());
-    for (const QString &folder : {"out", "src"}) {
-        dir.write(folder + "/" + crashed, "half");
-        dir.write(folder + "/" + running, "writing");
+    for (const char *folder : {"out", "src"}) {
+        dir.write(QString(folder) + "/" + crashed, "half");
+        dir.write(QString(folder) + "/" + running, "writing");
     }
     dir.write("elsewhere/" + crashed, "not ours to look at");
     EXPECT_EQ(run({"-o", dir.file("out"), source("a.wav")}), ConvertCommand::AllDone);

@@ -53,11 +53,12 @@ TEST_P(Interrupt, StopsEveryJobAndLeavesNoTemporaryAndNoPartialOutput)
     EXPECT_LT(converted.size(), Files) << "stopped before the end";
     // Each of them whole.
     for (const QString &name : converted) {
-        if (c.encode)
+        if (c.encode) {
             EXPECT_EQ(referenceDecode(dir.file("out/" + name)).samples.size(), size_t(Seconds * 44100 * 2)) << name.toStdString();
-        else
+        } else {
             EXPECT_EQ(readWav(dir.file("out/" + name)).samples.size(), referenceDecode(first).samples.size())
                 << name.toStdString();
+        }
     }
 }
 
