@@ -21,7 +21,14 @@ namespace {
 
 bool run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string quoted(const QString &path) { return "'" + path.toStdString() + "'"; }
+std::string quoted(const QString &path)
+{
+    // Appended, not "'" + path: GCC 12 warns wrongly about the insert at the front.
+    std::string text(1, '\'');
+    text += path.toStdString();
+    text += '\'';
+    return text;
+}
 
 int cores() { return std::max(1, QThread::idealThreadCount()); }
 
