@@ -11,6 +11,8 @@
 #include "codecs/XaudioPlayer.h"
 #include "common/BatchWindow.h"
 #include "common/Interleaved.h"
+#include "common/MusicPair.h"
+#include "common/RoundTimes.h"
 
 #include <QDir>
 #include <QThread>
@@ -45,9 +47,7 @@ struct Files {
         for (int i = 0; ok && i < 16; ++i) {
             const QString wav = dir.file(QString("minute/m%1.wav").arg(i, 2, 10, QChar('0')));
             const QString mp3 = dir.file(QString("minute/m%1.mp3").arg(i, 2, 10, QChar('0')));
-            ok = run("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 60 sine " + std::to_string(200 + 37 * i) +
-                     "-" + std::to_string(900 + 50 * i) + " pinknoise gain -6") &&
-                 run("lame --quiet -b 192 " + quoted(wav) + " " + quoted(mp3));
+            ok = bench::makeMusicPair(wav, mp3, 60, i);
             minuteWavs << wav;
             minuteMp3s << mp3;
         }
@@ -73,26 +73,11 @@ Files &files()
     return f;
 }
 
-std::map<std::string, std::pair<double, int>> totals;
-
-double mean(const std::string &name)
-{
-    auto found = totals.find(name);
-    return found == totals.end() || found->second.second == 0 ? 0 : found->second.first / found->second.second;
-}
+double mean(const std::string &name) { return bench::meanSeconds(name); }
 
 template <typename Body> void timed(benchmark::State &state, const std::string &name, Body body)
 {
-    if (!files().ok) {
-        state.SkipWithError("cannot make the fixtures (sox, lame)");
-        return;
-    }
-    for (auto _ : state) {
-        const double seconds = body();
-        state.SetIterationTime(seconds);
-        totals[name].first += seconds;
-        totals[name].second += 1;
-    }
+    bench::timedRounds(state, name, files().ok ? "" : "cannot make the fixtures (sox, lame)", body);
 }
 
 double timeCommand(const std::string &command)

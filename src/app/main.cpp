@@ -1,6 +1,7 @@
 // Tonebridge: start-up. Creates the application core with its components, then the main window,
 // the options dialog and the about box, and runs the user-interface loop until the program ends.
 #include "AboutFrm.h"
+#include "cli/CommandLineConversion.h"
 #include "desktop/CommandLine.h"
 #include "MainFrm.h"
 #include "OptionsFrm.h"
@@ -14,6 +15,9 @@
 
 int main(int argc, char **argv)
 {
+    // `kestrel --convert ...` converts in the terminal: no window, no display, no running program.
+    if (tb::cli::IsConvertCommand(argc, argv))
+        return tb::cli::RunConvertCommand(argc, argv);
     tb::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Tonebridge"));
     app.setApplicationDisplayName(QStringLiteral("Tonebridge"));

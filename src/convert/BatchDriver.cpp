@@ -121,7 +121,7 @@ void BatchDriver::StartBatch()
     shownIndex_ = -1;
     std::vector<BatchRun::File> files;
     for (const QString &path : state_.FileQueue)
-        files.push_back({path, 0, {}, BatchRun::Outcome::Waiting, {}});
+        files.push_back({path, 0, {}, BatchRun::Outcome::Waiting, {}, {}});
     run_.Start(std::move(files), {&ActivePool()}, options_.OutputMode, JobsFor(options_.Jobs));
 }
 

@@ -142,7 +142,8 @@ BatchRun::Verdict BatchRun::Examine(int index)
 QString BatchRun::UnclaimedDestination(const File &file) const
 {
     Conversion &direction = pools_[size_t(file.direction)]->First();
-    const QString plain = DestinationFor(direction.DestinationFolder(), file.source, direction.DestinationExtension());
+    const QString folder = file.folder.isEmpty() ? direction.DestinationFolder() : file.folder;
+    const QString plain = DestinationFor(folder, file.source, direction.DestinationExtension());
     if (!claimed_.contains(plain))
         return plain;
     // Two sources of one name (from different folders) each get an output of their own, as a

@@ -39,6 +39,7 @@ public:
         QString destination;
         Outcome outcome = Outcome::Waiting;
         QString reason; // why it failed, or a note on how it was converted
+        QString folder; // where its output goes (ending in "/"); empty: the direction's folder
     };
 
     // The driver of a run: the window's batch or the command line.

@@ -58,6 +58,13 @@ void expectInstalledLayout(const QString &prefix)
     ASSERT_GT(readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "../lib/tonebridge/kestrel");
 
+    // The manual page, compressed, and one that man reads without a warning.
+    const QString manual = prefix + "/share/man/man1/kestrel.1.gz";
+    EXPECT_TRUE(QFileInfo(manual).isFile());
+    const CommandResult page = run("sh", {"-c", "zcat \"$1\" | groff -man -Tutf8 -ww -z", "sh", manual});
+    EXPECT_EQ(page.code, 0) << page.output.toStdString();
+    EXPECT_EQ(page.output, "") << "no warnings either";
+
     const QString desktop = prefix + "/share/applications/org.tonebridge.Tonebridge.desktop";
     const CommandResult validDesktop = run("desktop-file-validate", {desktop});
     EXPECT_EQ(validDesktop.code, 0) << validDesktop.output.toStdString();
@@ -126,7 +133,8 @@ TEST_F(DebianPackage, HoldsTheProgramBothLibrariesTheMenuEntryAndTheIcon)
                          "./usr/lib/tonebridge/encoder.so", "./usr/lib/tonebridge/kestrel.html",
                          "./usr/share/applications/org.tonebridge.Tonebridge.desktop",
                          "./usr/share/metainfo/org.tonebridge.Tonebridge.metainfo.xml",
-                         "./usr/share/icons/hicolor/scalable/apps/tonebridge.svg"};
+                         "./usr/share/icons/hicolor/scalable/apps/tonebridge.svg",
+                         "./usr/share/man/man1/kestrel.1.gz"};
     for (const QString &size : IconSizes)
         expected << "./usr/share/icons/hicolor/" + size + "x" + size + "/apps/tonebridge.png";
     for (const QString &path : expected)
@@ -256,6 +264,33 @@ TEST_F(DebianPackage, UnpackedItsMenuFilesValidateAndItsProgramConvertsAFile)
         EXPECT_FALSE(QFileInfo::exists(programFolder + "default.lst"));
     }
     QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(DebianPackage, UnpackedItsProgramConvertsFromTheCommandLineWithoutADisplay)
+{
+    TempDir work;
+    const QString root = work.file("root");
+    const CommandResult unpack = run("dpkg-deb", {"-x", deb, root});
+    ASSERT_EQ(unpack.code, 0) << unpack.output.toStdString();
+    const QString wav = work.file("tone.wav");
+    ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"}).code, 0);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TONEBRIDGE_PROGRAM_FOLDER", "TONEBRIDGE_AUDIO"})
+        env.remove(name);
+    env.insert("HOME", work.path());
+    env.insert("XDG_DATA_HOME", work.file("data"));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    // Through the link in bin/, as a shell finds it.
+    program.start(root + "/usr/bin/kestrel", {"--convert", "--next-to-source", "tone.wav"});
+    ASSERT_TRUE(program.waitForFinished(600000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.readAllStandardOutput(), "");
+    const QByteArray mp3 = TempDir::read(work.file("tone.mp3"));
+    EXPECT_GT(mp3.size(), 10000) << "one second at 128 kbit/s";
 }
 
 } // namespace
