@@ -1,5 +1,7 @@
 #include "ConvertWindow.h"
 
+#include "RowResultMarks.h"
+
 #include "lists/ConversionLists.h"
 #include "lists/PlayList.h"
 #include "toolkit/CheckListBox.h"
@@ -32,6 +34,14 @@ void CheckListPort::SetCurrentRow(int row)
 }
 
 void CheckListPort::SetAutoPopup(bool enabled) { lists_.setSelectMenuEnabled(enabled); }
+int CheckListPort::SelectedRow() const { return list_.selectedItem(); }
+
+void CheckListPort::MarkRowResult(int row, RowResult result, const QString &reason)
+{
+    list_.setMark(row, RowResultMarks::Mark(result), RowResultMarks::Note(result, reason));
+}
+
+void CheckListPort::ClearRowResults() { list_.clearMarks(); }
 
 WindowLists::WindowLists(TConversionLists &lists, TPlayLists &playLists) : lists_(lists), playLists_(playLists)
 {

@@ -26,6 +26,9 @@ public:
     void ClearSelection() override;
     void SetCurrentRow(int row) override;
     void SetAutoPopup(bool enabled) override;
+    int SelectedRow() const override;
+    void MarkRowResult(int row, RowResult result, const QString &reason) override;
+    void ClearRowResults() override;
 
 private:
     TCheckListBox &list_;

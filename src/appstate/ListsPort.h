@@ -8,6 +8,9 @@
 
 namespace tb {
 
+// What the last batch did with a row's file.
+enum class RowResult { Converted, Skipped, Failed, NotDone };
+
 // One conversion list as the batch sees it.
 class ConversionListPort {
 public:
@@ -18,8 +21,13 @@ public:
     virtual void SetRowCheckBoxEnabled(int row, bool enabled) = 0;
     virtual void ClearSelection() = 0;
     virtual void SetCurrentRow(int row) = 0;
+    // The row selected when exactly one is, otherwise -1.
+    virtual int SelectedRow() const = 0;
     // Whether the list's pop-up menu opens on a right click.
     virtual void SetAutoPopup(bool enabled) = 0;
+    // The mark of a row after a batch, and why (shown in its tooltip); a new batch clears them.
+    virtual void MarkRowResult(int row, RowResult result, const QString &reason) = 0;
+    virtual void ClearRowResults() = 0;
 };
 
 class ListsPort {

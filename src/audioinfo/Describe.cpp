@@ -111,4 +111,31 @@ void ShowIdle(InfoView &view)
     SetStatus(view, PrefixReady);
 }
 
+namespace {
+// Keeps the format line and lets the rest of the texts go.
+class FormatLineOnly : public InfoView {
+public:
+    QString line;
+    void setStatusText(const QString &) override {}
+    void setMusicTitle(const QString &) override {}
+    QString musicTitle() const override { return {}; }
+    void setMusicInfo(const QString &text) override { line = text; }
+    void setDurationTime(const QString &) override {}
+    void setCurrentTime(const QString &) override {}
+};
+} // namespace
+
+QString FormatLineOf(const QString &path)
+{
+    FormatLineOnly view;
+    if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
+        TMMWave wave;
+        DescribeWaveFile(view, path, wave);
+    } else {
+        TAudioInfo info;
+        DescribeMpegFile(view, info, path);
+    }
+    return view.line;
+}
+
 } // namespace tb

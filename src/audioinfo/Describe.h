@@ -29,6 +29,10 @@ void DescribeWaveFile(InfoView &view, const QString &path, TMMWave &wave);
 // another file or none shows "Unknown Format".
 void DescribeLoadedWave(InfoView &view, const QString &path, const TMMWave &wave);
 
+// The format line of a file on its own (a WAV file by its extension, any other as MPEG audio),
+// for a list row's tooltip; "Unknown Format" when it cannot be read.
+QString FormatLineOf(const QString &path);
+
 // "hh:mm:ss", each part at least two digits.
 QString ClockText(int32_t hours, int32_t minutes, int32_t seconds);
 QString SecondsClockText(int64_t seconds);

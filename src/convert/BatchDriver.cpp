@@ -1,7 +1,9 @@
 #include "BatchDriver.h"
 
 #include "audioinfo/Describe.h"
+#include "platform/PathBytes.h"
 
+#include <QHash>
 #include <QThread>
 
 namespace tb {
@@ -114,6 +116,7 @@ void BatchDriver::StartBatch()
         EnableAllCheckBoxes(list);
         return;
     }
+    list.ClearRowResults();
     window_.Repaint();
     // What a crash left in the folder goes first.
     removeOrphanedTemporaries(ActivePool().First().DestinationFolder());
@@ -226,6 +229,7 @@ void BatchDriver::RunEnded()
     // "Converted" only once it is on the disk.
     for (const DurableOutputs::Failure &failure : durable_.waitForAll())
         run_.MarkFailed(failure.key.toInt(), QStringLiteral("cannot save it to the disk: ") + failure.reason);
+    MarkRows();
     const QString summary = BatchSummary::Text(state_.DoWhat, run_, ActivePool().First().EndMessage());
     window_.BatchEnded(summary, run_.Progress().ElapsedMs());
     if (!summary.isEmpty())
@@ -233,6 +237,41 @@ void BatchDriver::RunEnded()
     // The folder opens only when there is something new in it.
     if (options_.IsDoneOpenDir && run_.Count(BatchRun::Outcome::Converted) > 0)
         shell_.openFolder(ActivePool().First().DestinationFolder());
+}
+
+void BatchDriver::MarkRows()
+{
+    ConversionListPort &list = window_.List(state_.DoWhat);
+    QHash<QString, int> rows;
+    for (int row = 0; row < list.RowCount(); ++row)
+        rows.insert(list.RowPath(row).toCaseFolded(), row);
+    const QString notDone = run_.Stopped() ? QStringLiteral("the batch was stopped")
+                                           : QStringLiteral("the overwrite questions were aborted");
+    for (const BatchRun::File &file : run_.Files()) {
+        const int row = rows.value(file.source.toCaseFolded(), -1);
+        if (row < 0)
+            continue;
+        const QString destination = displayPath(file.destination);
+        switch (file.outcome) {
+        case BatchRun::Outcome::Converted:
+            list.MarkRowResult(row, RowResult::Converted, QStringLiteral("to ") + destination);
+            break;
+        case BatchRun::Outcome::Skipped:
+            list.MarkRowResult(row, RowResult::Skipped, destination + QStringLiteral(" exists"));
+            break;
+        case BatchRun::Outcome::PassedOver:
+            list.MarkRowResult(row, RowResult::Skipped, QStringLiteral("not PCM WAV, which cannot be encoded"));
+            break;
+        case BatchRun::Outcome::Failed:
+            list.MarkRowResult(row, RowResult::Failed, file.reason);
+            break;
+        case BatchRun::Outcome::NotDone:
+        case BatchRun::Outcome::Waiting:
+        case BatchRun::Outcome::Running:
+            list.MarkRowResult(row, RowResult::NotDone, notDone);
+            break;
+        }
+    }
 }
 
 void BatchDriver::ResetToIdle()

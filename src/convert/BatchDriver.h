@@ -66,6 +66,8 @@ private:
     void ConfirmStop();
     void EnableAllCheckBoxes(ConversionListPort &list);
     void MakeCurrentRow(const QString &path);
+    // Each row the run touched gets the mark of its file's outcome.
+    void MarkRows();
     void ShowStatus();
     void ResetToIdle();
 

@@ -3,7 +3,9 @@
 #include "AudioFileCollector.h"
 #include "ListRouting.h"
 #include "SizeText.h"
+#include "audioinfo/Describe.h"
 #include "platform/BusyCursor.h"
+#include "platform/PathBytes.h"
 
 #include <vector>
 
@@ -26,6 +28,14 @@ TConversionLists::TConversionLists(AppState &state, AppContext &context, ListCon
     paintTab(dwWavToMp3, InactiveTabColour);
     for (TCheckListBox *l : {controls_.lstMp3Wav, controls_.lstWavMp3}) {
         l->setToolTip(QString::fromLatin1(ListHint));
+        // A row tells its full path, its format and the last batch's result, then the list's hint.
+        l->setToolTipText([l](const CheckListItem &item) {
+            QStringList lines{displayPath(item.path), FormatLineOf(item.path)};
+            if (!item.note.isEmpty())
+                lines << item.note;
+            lines << l->toolTip();
+            return lines.join(QLatin1Char('\n'));
+        });
         watch(l);
     }
     controls_.lstMp3Wav->bringToFront();

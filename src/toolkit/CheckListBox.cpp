@@ -16,6 +16,13 @@ class CheckListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A row's mark sits at its right end, so marked and unmarked rows keep their text in line.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
@@ -56,6 +63,10 @@ QVariant CheckListModel::data(const QModelIndex &index, int role) const
         return it.checked ? Qt::Checked : Qt::Unchecked;
     case PathRole:
         return it.path;
+    case Qt::DecorationRole:
+        return it.mark.isNull() ? QVariant() : QVariant(it.mark);
+    case Qt::ToolTipRole:
+        return toolTipText_ ? QVariant(toolTipText_(it)) : QVariant();
     default:
         return {};
     }
@@ -126,6 +137,24 @@ void CheckListModel::setAllCheckBoxesEnabled(bool enabled)
         emit dataChanged(index(0), index(rowCount() - 1));
 }
 
+void CheckListModel::setMark(int row, const QIcon &mark, const QString &note)
+{
+    CheckListItem &it = items_[static_cast<size_t>(row)];
+    it.mark = mark;
+    it.note = note;
+    emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+}
+
+void CheckListModel::clearMarks()
+{
+    for (CheckListItem &it : items_) {
+        it.mark = QIcon();
+        it.note.clear();
+    }
+    if (!items_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
 void CheckListModel::removeRange(int first, int last)
 {
     beginRemoveRows({}, first, last);
@@ -190,7 +219,11 @@ void TCheckListBox::clear()
 
 int TCheckListBox::addItem(const QString &text, const QString &path, bool checked)
 {
-    const int row = model_->append(CheckListItem{text, path, checked, true});
+    CheckListItem item;
+    item.text = text;
+    item.path = path;
+    item.checked = checked;
+    const int row = model_->append(std::move(item));
     emit itemTextSet(row);
     return row;
 }

@@ -5,7 +5,9 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QIcon>
 #include <QListView>
+#include <functional>
 #include <vector>
 
 namespace tb {
@@ -15,6 +17,8 @@ struct CheckListItem {
     QString path; // not shown
     bool checked = false;
     bool checkBoxEnabled = true;
+    QIcon mark;   // drawn at the right end of the row; none when null
+    QString note; // what the mark means, for the tooltip
 };
 
 class CheckListModel : public QAbstractListModel {
@@ -36,6 +40,10 @@ public:
     void setAllChecked(const std::vector<bool> &checked);
     void setCheckBoxEnabled(int row, bool enabled);
     void setAllCheckBoxesEnabled(bool enabled);
+    void setMark(int row, const QIcon &mark, const QString &note);
+    void clearMarks();
+    // The tooltip of a row, asked for when it is about to show.
+    void setToolTipText(std::function<QString(const CheckListItem &)> toolTipText) { toolTipText_ = std::move(toolTipText); }
     void removeRange(int first, int last);
     void move(int from, int to);
     int pathCount(const QString &path) const { return pathCounts_.value(pathKey(path)); }
@@ -49,6 +57,7 @@ signals:
 
 private:
     std::vector<CheckListItem> items_;
+    std::function<QString(const CheckListItem &)> toolTipText_;
     QHash<QString, int> pathCounts_; // folded path -> number of items holding it
 };
 
@@ -71,6 +80,13 @@ public:
     bool isCheckBoxEnabled(int row) const { return item(row).checkBoxEnabled; }
     void setCheckBoxEnabled(int row, bool enabled) { model_->setCheckBoxEnabled(row, enabled); }
     void setCheckBoxesEnabled(bool enabled) { model_->setAllCheckBoxesEnabled(enabled); }
+    // A small mark at the right end of a row, with its meaning for the tooltip.
+    void setMark(int row, const QIcon &mark, const QString &note) { model_->setMark(row, mark, note); }
+    void clearMarks() { model_->clearMarks(); }
+    void setToolTipText(std::function<QString(const CheckListItem &)> toolTipText)
+    {
+        model_->setToolTipText(std::move(toolTipText));
+    }
 
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);

@@ -633,3 +633,38 @@ TEST(StopQuestion, AFileThatEndsWhileTheQuestionIsOpenIsNotRestartedByNo)
 }
 
 } // namespace
+
+TEST_F(BatchTest, EveryRowTheBatchTouchedShowsItsResultAndANewBatchClearsTheMarks)
+{
+    options.OutputMode = omSkip;
+    const QString a = mp3("a.mp3");
+    mp3("b.mp3");
+    mp3("c.mp3");
+    mp3("d.mp3", false);
+    QDir().mkpath(options.WavDir);
+    existing("wav/b.wav");
+    decoder.refuse = "InputOpen(" + a;
+    startBatch();
+    mp3ToWav.DecoderNotifyPlayerState(3); // c ends
+    ASSERT_EQ(state.ActivityState, asIdle);
+    const std::map<int, FakeMark> &marks = window.lists[0].marks;
+    ASSERT_EQ(marks.size(), 3u) << "d was not checked, so it has no mark";
+    EXPECT_EQ(marks.at(0).result, RowResult::Failed);
+    EXPECT_EQ(marks.at(0).reason, "refused");
+    EXPECT_EQ(marks.at(1).result, RowResult::Skipped);
+    EXPECT_EQ(marks.at(1).reason, options.WavDir + "b.wav exists");
+    EXPECT_EQ(marks.at(2).result, RowResult::Converted);
+    EXPECT_EQ(marks.at(2).reason, "to " + options.WavDir + "c.wav");
+
+    // The next batch starts clean and is stopped: what it did not do says so.
+    decoder.refuse.clear();
+    window.lists[0].rows[0].checked = false;
+    window.lists[0].rows[1].checked = false;
+    startBatch();
+    dialogs.confirmAnswers.push_back(true);
+    driver.btnConvertClick();
+    ASSERT_EQ(state.ActivityState, asIdle);
+    ASSERT_EQ(marks.size(), 1u) << "the first batch's marks went when the second began";
+    EXPECT_EQ(marks.at(2).result, RowResult::NotDone);
+    EXPECT_EQ(marks.at(2).reason, "the batch was stopped");
+}

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <stdexcept>
+#include <map>
 #include <vector>
 
 namespace tb::test {
@@ -18,6 +19,12 @@ struct FakeRow {
     QString path;
     bool checked = true;
     bool checkBoxEnabled = true;
+};
+
+// A row's mark after a batch.
+struct FakeMark {
+    RowResult result;
+    QString reason;
 };
 
 class FakeList : public ConversionListPort {
@@ -34,6 +41,10 @@ public:
     void ClearSelection() override { ++selectionClears; currentRow = -1; }
     void SetCurrentRow(int row) override { currentRow = row; }
     void SetAutoPopup(bool enabled) override { autoPopup = enabled; }
+    int SelectedRow() const override { return currentRow; }
+    std::map<int, FakeMark> marks; // row -> its mark
+    void MarkRowResult(int row, RowResult result, const QString &reason) override { marks[row] = {result, reason}; }
+    void ClearRowResults() override { marks.clear(); }
 
     bool allEnabled() const
     {

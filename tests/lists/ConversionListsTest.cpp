@@ -1,9 +1,14 @@
 #include "ListsFixture.h"
 
+#include "support/WavWriter.h"
+
 #include <QMenu>
+#include <QPixmap>
 
 using namespace tb;
 using tb::test::ListsFixture;
+using tb::test::Tone;
+using tb::test::writeSineWav;
 
 namespace {
 
@@ -366,3 +371,30 @@ TEST_F(ConversionListsTest, RightClickOpensThePopUpMenuUnlessSwitchedOff)
 }
 
 } // namespace
+
+TEST_F(ConversionListsTest, ARowsTooltipGivesItsPathItsFormatItsLastResultAndTheHint)
+{
+    Tone tone;
+    tone.sampleRate = 22050;
+    tone.channels = 1;
+    tone.frames = 2205;
+    const QString wave = folder.file("tone.wav");
+    ASSERT_TRUE(writeSineWav(wave, tone));
+    const QString junk = makeFile("junk.mp3", 600);
+    add({wave, junk});
+    auto tip = [](const TCheckListBox &l, int row) {
+        return l.model()->data(l.model()->index(row, 0), Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(tip(wavMp3(), 0), wave + "\nPCM, 22050Hz, 1Ch, 16Bit\nRight-click to show pop-up menu.");
+    EXPECT_EQ(tip(mp3Wav(), 0), junk + "\nUnknown Format\nRight-click to show pop-up menu.");
+
+    // A mark at the row's end, its meaning in the tooltip; clearing takes both away.
+    QPixmap tick(12, 12);
+    tick.fill(Qt::green);
+    mp3Wav().setMark(0, QIcon(tick), "Failed: cannot decode");
+    EXPECT_FALSE(mp3Wav().model()->data(mp3Wav().model()->index(0, 0), Qt::DecorationRole).isNull());
+    EXPECT_EQ(tip(mp3Wav(), 0), junk + "\nUnknown Format\nFailed: cannot decode\nRight-click to show pop-up menu.");
+    mp3Wav().clearMarks();
+    EXPECT_TRUE(mp3Wav().model()->data(mp3Wav().model()->index(0, 0), Qt::DecorationRole).isNull());
+    EXPECT_EQ(tip(mp3Wav(), 0), junk + "\nUnknown Format\nRight-click to show pop-up menu.");
+}

@@ -71,6 +71,20 @@ public:
         rows[row].selected = true;
     }
     void SetAutoPopup(bool enabled) override { autoPopup = enabled; }
+    int SelectedRow() const override
+    {
+        int found = -1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].selected)
+                continue;
+            if (found >= 0)
+                return -1;
+            found = int(i);
+        }
+        return found;
+    }
+    void MarkRowResult(int, RowResult, const QString &) override {}
+    void ClearRowResults() override {}
 
     bool allCheckBoxes(bool enabled) const
     {
