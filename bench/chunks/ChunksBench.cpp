@@ -1,0 +1,253 @@
+// A 60-minute 44.1 kHz stereo WAV encoded at 128 kbit/s by the encoder library's entry points in
+// chunks on every core (MC_PROCESSORS = the number of cores), by the same library on one core,
+// and by `lame -b 128`, one after the other in one run, with the ratios of the times. The
+// library is called directly, as the binding's worker calls it, so the figures are the
+// encoding's own.
+#include <tonebridge/gogo.h>
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int Rate = 44100;
+constexpr int Minutes = 60;
+
+struct Timing {
+    double wall = -1; // negative when the encoding failed
+    double cpu = 0;   // processor seconds of all threads
+};
+
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void putLe(std::FILE *f, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
+}
+
+// Music-like material that changes every few seconds - tones that swell and fade over pink
+// noise, sweeps, quiet passages - so every chunk has its own work.
+bool writeSource(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const uint32_t frames = uint32_t(Rate) * 60 * Minutes, bytes = frames * 4;
+    std::fwrite("RIFF", 1, 4, f);
+    putLe(f, 36 + bytes, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    putLe(f, 16, 4);
+    putLe(f, 1, 2);
+    putLe(f, 2, 2);
+    putLe(f, Rate, 4);
+    putLe(f, Rate * 4, 4);
+    putLe(f, 4, 2);
+    putLe(f, 16, 2);
+    std::fwrite("data", 1, 4, f);
+    putLe(f, bytes, 4);
+    const double tones[] = {110, 220, 330, 440, 660, 1320, 2640, 5280};
+    uint32_t seed = 12345;
+    double pink[2][3] = {};
+    std::vector<int16_t> block;
+    block.reserve(1 << 17);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = double(i) / Rate;
+        const int part = static_cast<int>(t / 7) % 3; // tones and noise, a sweep, a quiet passage
+        double out[2];
+        for (int c = 0; c < 2; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double white = double(seed >> 8) / double(1u << 24) * 2 - 1;
+            double *p = pink[c];
+            p[0] = 0.99765 * p[0] + white * 0.0990460;
+            p[1] = 0.96300 * p[1] + white * 0.2965164;
+            p[2] = 0.57000 * p[2] + white * 1.0526913;
+            const double noise = (p[0] + p[1] + p[2] + white * 0.1848) * 0.05;
+            double x = 0;
+            if (part == 0) {
+                for (int k = 0; k < 8; ++k) {
+                    const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * (0.05 + 0.03 * k) * t + k);
+                    x += std::sin(2 * M_PI * tones[k] * t) * swell * 0.07 * (k % 2 == c ? 1.0 : 0.6);
+                }
+                x += noise;
+            } else if (part == 1) {
+                const double u = std::fmod(t, 7.0) / 7.0;
+                x = 0.4 * std::sin(2 * M_PI * 50 * 7.0 / std::log(300.0) * (std::exp(std::log(300.0) * u) - 1)) + noise * 0.3;
+            } else {
+                x = noise * 0.05;
+            }
+            out[c] = x;
+        }
+        for (double x : out)
+            block.push_back(static_cast<int16_t>(std::lround(std::fmax(-1.0, std::fmin(1.0, x)) * 32767)));
+        if (block.size() >= (1 << 17) || i + 1 == frames) {
+            std::fwrite(block.data(), sizeof(int16_t), block.size(), f);
+            block.clear();
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+std::string ownFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    std::string p(path, static_cast<size_t>(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+struct Library {
+    void *handle = nullptr;
+    MPGE_createWork_fn create = nullptr;
+    MPGE_deleteWork_fn remove = nullptr;
+    MPGE_initializeWorkEx_fn initialize = nullptr;
+    MPGE_setConfigureEx_fn set = nullptr;
+    MPGE_detectConfigureEx_fn detect = nullptr;
+    MPGE_processFrameEx_fn frame = nullptr;
+    MPGE_closeCoderEx_fn close = nullptr;
+    MPGE_endCoderEx_fn end = nullptr;
+
+    bool load()
+    {
+        handle = dlopen((ownFolder() + "/encoder.so").c_str(), RTLD_NOW);
+        if (!handle)
+            return false;
+        create = reinterpret_cast<MPGE_createWork_fn>(dlsym(handle, "MPGE_createWork"));
+        remove = reinterpret_cast<MPGE_deleteWork_fn>(dlsym(handle, "MPGE_deleteWork"));
+        initialize = reinterpret_cast<MPGE_initializeWorkEx_fn>(dlsym(handle, "MPGE_initializeWorkEx"));
+        set = reinterpret_cast<MPGE_setConfigureEx_fn>(dlsym(handle, "MPGE_setConfigureEx"));
+        detect = reinterpret_cast<MPGE_detectConfigureEx_fn>(dlsym(handle, "MPGE_detectConfigureEx"));
+        frame = reinterpret_cast<MPGE_processFrameEx_fn>(dlsym(handle, "MPGE_processFrameEx"));
+        close = reinterpret_cast<MPGE_closeCoderEx_fn>(dlsym(handle, "MPGE_closeCoderEx"));
+        end = reinterpret_cast<MPGE_endCoderEx_fn>(dlsym(handle, "MPGE_endCoderEx"));
+        return create && remove && initialize && set && detect && frame && close && end;
+    }
+};
+
+Timing encodeWithLibrary(Library &l, const std::string &in, const std::string &out, int processors)
+{
+    MPGE_WORK *work = l.create();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds(RUSAGE_SELF);
+    l.initialize(work);
+    l.set(work, MC_INPUTFILE, MC_INPDEV_FILE, in.c_str());
+    l.set(work, MC_OUTPUTFILE, 0, out.c_str());
+    l.set(work, MC_BITRATE, 128, nullptr);
+    l.set(work, MC_ENCODEMODE, MC_MODE_JOINT, nullptr);
+    l.set(work, MC_PROCESSORS, processors, nullptr);
+    int32_t result = l.detect(work);
+    if (result == MPGE_OK)
+        while ((result = l.frame(work)) == MPGE_OK) {
+        }
+    l.close(work);
+    l.end(work);
+    Timing t;
+    t.cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+    if (result == MPGE_FINISHED)
+        t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    l.remove(work);
+    return t;
+}
+
+Timing encodeWithLame(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Timing t;
+    t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
+}
+
+long fileSize(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+void EncodeSixtyMinutesOnEveryCore(benchmark::State &state)
+{
+    char pattern[] = "/tmp/bench_chunks.XXXXXX";
+    const char *made = mkdtemp(pattern);
+    Library library;
+    if (!made || !library.load()) {
+        state.SkipWithError("cannot make a folder or load encoder.so");
+        return;
+    }
+    const std::string dir = made, source = dir + "/sixty-minutes.wav";
+    const std::string chunked = dir + "/chunked.mp3", oneCore = dir + "/one-core.mp3", byLame = dir + "/lame.mp3";
+    if (!writeSource(source)) {
+        state.SkipWithError("cannot write the source");
+        return;
+    }
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (auto _ : state) {
+        const Timing all = encodeWithLibrary(library, source, chunked, cores);
+        const Timing one = encodeWithLibrary(library, source, oneCore, 1);
+        const Timing lame = encodeWithLame({"lame", "--quiet", "-b", "128", source, byLame});
+        if (all.wall < 0 || one.wall < 0 || lame.wall < 0) {
+            state.SkipWithError("an encoding failed");
+            break;
+        }
+        state.SetIterationTime(all.wall + one.wall + lame.wall);
+        state.counters["cores"] = cores;
+        state.counters["chunks_s"] = all.wall;
+        state.counters["one_core_s"] = one.wall;
+        state.counters["lame_s"] = lame.wall;
+        state.counters["speed_vs_lame"] = lame.wall / all.wall;
+        state.counters["speed_vs_one_core"] = one.wall / all.wall;
+        state.counters["one_core_vs_lame"] = lame.wall / one.wall;
+        state.counters["chunks_cpu_s"] = all.cpu;
+        state.counters["one_core_cpu_s"] = one.cpu;
+        state.counters["lame_cpu_s"] = lame.cpu;
+        state.counters["size_ratio"] = double(fileSize(chunked)) / double(fileSize(oneCore));
+        std::printf("%d cores: chunks %.1f s, one core %.1f s, lame -b 128 %.1f s; %.2fx lame's speed, %.2fx one "
+                    "core's; processor time %.1f s, %.1f s, %.1f s; sizes %ld, %ld, %ld bytes\n",
+                    cores, all.wall, one.wall, lame.wall, lame.wall / all.wall, one.wall / all.wall, all.cpu, one.cpu,
+                    lame.cpu, fileSize(chunked), fileSize(oneCore), fileSize(byLame));
+    }
+    for (const std::string &f : {source, chunked, oneCore, byLame})
+        std::remove(f.c_str());
+    rmdir(dir.c_str());
+}
+
+BENCHMARK(EncodeSixtyMinutesOnEveryCore)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
