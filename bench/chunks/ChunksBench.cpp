@@ -3,15 +3,14 @@
 // and by `lame -b 128`, one after the other in one run, with the ratios of the times. The
 // library is called directly, as the binding's worker calls it, so the figures are the
 // encoding's own.
+#include "common/TimedRun.h"
+
 #include <tonebridge/gogo.h>
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,32 +21,12 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
+
+using tb::bench::Timing;
 
 constexpr int Rate = 44100;
 constexpr int Minutes = 60;
-
-struct Timing {
-    double wall = -1; // negative when the encoding failed
-    double cpu = 0;   // processor seconds of all threads
-};
-
-double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void putLe(std::FILE *f, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
-}
 
 // Music-like material that changes every few seconds - tones that swell and fade over pink
 // noise, sweeps, quiet passages - so every chunk has its own work.
@@ -56,19 +35,8 @@ bool writeSource(const std::string &path)
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    const uint32_t frames = uint32_t(Rate) * 60 * Minutes, bytes = frames * 4;
-    std::fwrite("RIFF", 1, 4, f);
-    putLe(f, 36 + bytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    putLe(f, 16, 4);
-    putLe(f, 1, 2);
-    putLe(f, 2, 2);
-    putLe(f, Rate, 4);
-    putLe(f, Rate * 4, 4);
-    putLe(f, 4, 2);
-    putLe(f, 16, 2);
-    std::fwrite("data", 1, 4, f);
-    putLe(f, bytes, 4);
+    const uint32_t frames = uint32_t(Rate) * 60 * Minutes;
+    tb::bench::writeStereoWavHeader(f, Rate, frames);
     const double tones[] = {110, 220, 330, 440, 660, 1320, 2640, 5280};
     uint32_t seed = 12345;
     double pink[2][3] = {};
@@ -153,7 +121,7 @@ Timing encodeWithLibrary(Library &l, const std::string &in, const std::string &o
 {
     MPGE_WORK *work = l.create();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = cpuSeconds(RUSAGE_SELF);
+    const double cpuStart = tb::bench::ownCpuSeconds();
     l.initialize(work);
     l.set(work, MC_INPUTFILE, MC_INPDEV_FILE, in.c_str());
     l.set(work, MC_OUTPUTFILE, 0, out.c_str());
@@ -167,32 +135,13 @@ Timing encodeWithLibrary(Library &l, const std::string &in, const std::string &o
     l.close(work);
     l.end(work);
     Timing t;
-    t.cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+    t.cpu = tb::bench::ownCpuSeconds() - cpuStart;
     if (result == MPGE_FINISHED)
         t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     l.remove(work);
     return t;
 }
 
-Timing encodeWithLame(const std::vector<std::string> &arguments)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Timing t;
-    t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return t;
-}
 
 long fileSize(const std::string &path)
 {
@@ -219,7 +168,7 @@ void EncodeSixtyMinutesOnEveryCore(benchmark::State &state)
     for (auto _ : state) {
         const Timing all = encodeWithLibrary(library, source, chunked, cores);
         const Timing one = encodeWithLibrary(library, source, oneCore, 1);
-        const Timing lame = encodeWithLame({"lame", "--quiet", "-b", "128", source, byLame});
+        const Timing lame = tb::bench::runTimed({"lame", "--quiet", "-b", "128", source, byLame});
         if (all.wall < 0 || one.wall < 0 || lame.wall < 0) {
             state.SkipWithError("an encoding failed");
             break;

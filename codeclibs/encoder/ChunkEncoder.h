@@ -11,6 +11,12 @@
 // about the encoder stays as it was, and every other frame of the chunk is the encoder's own.
 // At the other end the chunk's last frame needs nothing after it; whatever of its room the
 // post-roll frame filled is left over as ancillary data, which decoders skip.
+// Carrying the reservoir across instead (copying the bytes the first frame draws on into that
+// free room) would keep the first frame as it is, but the two encoders' reservoirs differ at
+// the join more often than not, and a chunk that does not fit would have to be encoded again.
+// What emptying costs: in constant bitrate nothing in size and a few hundredths of a dB; in
+// variable and average bitrate the left-over room, about 0.5 % of the size with 5-second chunks
+// and a tenth of that with the 30-second chunks of a long file.
 #pragma once
 
 #include "ChunkPlan.h"

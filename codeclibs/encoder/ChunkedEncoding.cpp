@@ -5,6 +5,7 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace tb::encoder {
 
@@ -126,9 +127,20 @@ int32_t ChunkedEncoding::step(std::string &why)
 {
     if (over_)
         return MPGE_ERR_STATE;
-    if (workers_.empty()) // started by the caller's thread, so they share its priority
-        for (int i = 0; i < workerCount_; ++i)
-            workers_.emplace_back([this] { work(); });
+    if (workers_.empty()) { // started by the caller's thread, so they share its priority
+        try {
+            for (int i = 0; i < workerCount_; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            // As many as the system gives; none at all is a failure.
+        }
+        if (workers_.empty()) {
+            over_ = true;
+            output_.abandon();
+            why = "the MP3 encoder failed: no threads to encode on";
+            return MPGE_ERR_ENCODER;
+        }
+    }
     const bool last = ++stepsTaken_ >= steps_;
     for (bool reached = false; !reached;) {
         std::vector<std::unique_ptr<ChunkOutput>> ready;
