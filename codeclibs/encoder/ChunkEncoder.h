@@ -14,9 +14,9 @@
 // Carrying the reservoir across instead (copying the bytes the first frame draws on into that
 // free room) would keep the first frame as it is, but the two encoders' reservoirs differ at
 // the join more often than not, and a chunk that does not fit would have to be encoded again.
-// What emptying costs: in constant bitrate nothing in size and a few hundredths of a dB; in
-// variable and average bitrate the left-over room, about 0.5 % of the size with 5-second chunks
-// and a tenth of that with the 30-second chunks of a long file.
+// What emptying costs: in constant bitrate a few hundredths of a dB (and no size: the frames are
+// those of one encoder); in variable and average bitrate the left-over room, about 0.5 % of the
+// size with chunks of 5 seconds, proportionally less with the 30-second chunks of a long file.
 #pragma once
 
 #include "ChunkPlan.h"
