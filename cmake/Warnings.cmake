@@ -8,12 +8,14 @@ if(TB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tb_add_test(NAME SOURCES... LIBS ... [LABELS ...] [PROPERTIES name value ...])
+# tb_add_test(NAME SOURCES... LIBS ... [LABELS ...] [RUN_UNDER command...] [PROPERTIES name value ...])
 # (the generated test list keeps only one label per test when PROPERTIES follow)
 # One GoogleTest program; each test case becomes one ctest entry. TestEnvironment.cpp makes
 # every test program headless (offscreen Qt, null audio) and sets the sanitizer defaults.
+# RUN_UNDER names a command the program runs under, for listing and for each test (for example
+# dbus-run-session --, for a session bus of its own).
 function(tb_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RUN_UNDER;PROPERTIES" ${ARGN})
   # A test whose sources are still being written is left out of a developer's build with a
   # warning; a strict build (CI) fails instead.
   foreach(src IN LISTS T_SOURCES)
@@ -30,6 +32,10 @@ function(tb_add_test name)
   endforeach()
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_RUN_UNDER)
+    # GoogleTest's discovery runs the program, and each of its tests, through this property.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_RUN_UNDER}")
+  endif()
   set(labels unit)
   if(T_LABELS)
     set(labels ${T_LABELS})

@@ -1,6 +1,7 @@
 #include "SkinPainter.h"
 
 #include "skin/SkinLayout.h"
+#include "skin/SkinShapes.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -359,20 +360,14 @@ ButtonShape shapeOf(const ButtonPlace &place)
     const QRectF r = QRectF(place.rect);
     const QString name = QString::fromLatin1(place.name);
     ButtonShape b;
+    b.face = tb::buttonFace(place);
     b.centre = r.center();
-    if (r.height() >= 50) { // the transport keys: upright capsules
-        const QRectF k = r.adjusted(3, 2.5, -3, -2.5);
-        b.face.addRoundedRect(k, k.width() / 2, k.width() / 2);
+    if (r.height() >= 50) // the transport keys
         b.glyph = name == "btnStop" || name == "btnPause" ? 15 : 17;
-    } else if (name == "btnConvert") {
-        const QRectF k = r.adjusted(3, 3, -3, -3);
-        b.face.addRoundedRect(k, k.height() / 2, k.height() / 2);
+    else if (name == "btnConvert")
         b.glyph = 22;
-    } else {
-        const double d = std::min(r.width(), r.height()) - (r.width() > 30 ? 5 : 3.5);
-        b.face.addEllipse(b.centre, d / 2, d / 2);
+    else
         b.glyph = r.width() > 30 ? 14 : (name == "btnOptions" ? 15 : 9);
-    }
     return b;
 }
 
@@ -519,8 +514,7 @@ void drawPanels(QPainter &p)
     p.drawRect(QRectF(74, 28.5, 250, 1));
 
     // The list panel, under the tabs.
-    const QRectF list = QRectF(tb::ListAreaRect).adjusted(-3, -2, 3, 3);
-    drawRecess(p, list, 6, QColor("#0b1626"), QColor("#0f1d31"));
+    drawRecess(p, tb::listPanelRect(), tb::ListPanelRadius, QColor("#0b1626"), QColor("#0f1d31"));
 
     // The position track under the slider.
     const QRectF play = QRectF(tb::PlaySliderRect);

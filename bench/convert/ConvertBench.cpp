@@ -5,6 +5,7 @@
 //   - a batch of 50 three-second MP3 files against the same files decoded one after the other by
 //     the decoder binding alone, which gives the batch's overhead per file.
 #include "app/MainFrm.h"
+#include "common/BatchWindow.h"
 #include "common/Interleaved.h"
 #include "codecs/XaudioPlayer.h"
 #include "lists/ConversionLists.h"
@@ -53,35 +54,7 @@ Files &files()
     return f;
 }
 
-// A main window on its own program folder, converting with the options given.
-struct Window {
-    test::AppFixture fixture;
-    TMainFrm *frm = nullptr;
-
-    explicit Window(const QByteArray &options)
-    {
-        fixture.folder.write(QFileInfo(fixture.settingsFile()).fileName(),
-                             "[Options]\r\nOutputMode=1\r\nIsDoneOpenDir=0\r\n" + options);
-        frm = &fixture.create();
-        frm->show();
-    }
-    // Converts the files in the list of doWhat and returns the wall time in seconds.
-    double convert(int32_t doWhat, const QStringList &paths)
-    {
-        if (frm->lists().list(doWhat).count() == 0)
-            for (const QString &p : paths)
-                frm->lists().AppendFile(doWhat, p, true);
-        if (doWhat == dwWavToMp3)
-            frm->btnWavMp3->click();
-        fixture.dialogs.confirmAnswers.push_back(true);
-        QElapsedTimer clock;
-        clock.start();
-        frm->button("btnConvert")->click();
-        while (frm->state().ActivityState == asConverting)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return clock.nsecsElapsed() / 1e9;
-    }
-};
+using Window = bench::BatchWindow;
 
 std::map<std::string, std::pair<double, int>> totals;
 

@@ -1,12 +1,15 @@
 // Decoding a 6-minute 44.1 kHz stereo MP3 into a WAV file: through TXaudioPlayer and decoder.so,
-// against the reference `mpg123 -w`, in the same run. Prints the ratio of the mean wall times.
+// against the reference `mpg123 -w`, in the same run, into a new file and over an existing one.
+// Prints the ratios of the mean wall and processor times, and how many notifications reached the
+// program's thread per file.
 #include "codecs/XaudioPlayer.h"
 #include "common/Interleaved.h"
+#include "common/Mp3Fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -16,24 +19,9 @@
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString mp3;
-    bool ok = false;
-};
-
-Fixture &fixture()
+tb::bench::Mp3Fixture &fixture()
 {
-    static Fixture f = [] {
-        Fixture made;
-        QString source = made.dir.filePath("source.wav");
-        made.mp3 = made.dir.filePath("six-minutes.mp3");
-        std::string make = "sox -n -r 44100 -c 2 -b 16 " + source.toStdString() +
-                           " synth 360 sine 220-880 sine 1250 gain -3 >/dev/null 2>&1 && lame --quiet -b 192 " +
-                           source.toStdString() + " " + made.mp3.toStdString() + " && rm " + source.toStdString();
-        made.ok = std::system(make.c_str()) == 0;
-        return made;
-    }();
+    static tb::bench::Mp3Fixture f("six-minutes.mp3", "360 sine 220-880 sine 1250", 192);
     return f;
 }
 
@@ -46,11 +34,27 @@ double cpuSeconds(int who)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double totalOurs = 0, totalReference = 0;
-double cpuOurs = 0, cpuReference = 0;
-int runsOurs = 0, runsReference = 0;
+struct Totals {
+    double wall = 0, cpu = 0;
+    int runs = 0;
+    long notifications = 0;
+    double meanWall() const { return wall / runs; }
+    double meanCpu() const { return cpu / runs; }
+};
+Totals oursNew, oursExisting, referenceNew, referenceExisting;
 
-void BM_TXaudioPlayerToWav(benchmark::State &state)
+// The output of a round: removed first for a new file, or a complete earlier output left there.
+QString prepare(const QString &name, bool existing)
+{
+    const QString out = fixture().filePath(name);
+    if (!existing)
+        QFile::remove(out);
+    else if (!QFile::exists(out))
+        QFile::copy(fixture().mp3, out); // any file of about that size will do
+    return out;
+}
+
+void decodeWithOurs(benchmark::State &state, bool existing, Totals &totals)
 {
     if (!fixture().ok) {
         state.SkipWithError("cannot make the MP3 fixture (sox, lame)");
@@ -58,6 +62,8 @@ void BM_TXaudioPlayerToWav(benchmark::State &state)
     }
     tb::TXaudioPlayer decoder;
     QEventLoop loop;
+    long notifications = 0;
+    decoder.OnNotifyMessage = [&](tb::TXaudioPlayer *, XA_Message &) { ++notifications; };
     decoder.OnNotifyPlayerState = [&](tb::TXaudioPlayer *, int s) {
         if (s == 3)
             loop.quit();
@@ -65,8 +71,9 @@ void BM_TXaudioPlayerToWav(benchmark::State &state)
     decoder.SetPriority(2);
     decoder.SetCodecEqualizer(nullptr);
     decoder.SetOutputModule(0);
-    QString out = fixture().dir.filePath("ours.wav");
     for (auto _ : state) {
+        const QString out = prepare(existing ? "ours-existing.wav" : "ours-new.wav", existing);
+        notifications = 0;
         QElapsedTimer clock;
         clock.start();
         double cpuBefore = cpuSeconds(RUSAGE_SELF);
@@ -74,24 +81,25 @@ void BM_TXaudioPlayerToWav(benchmark::State &state)
         decoder.InputOpen(fixture().mp3);
         decoder.Play();
         loop.exec(); // the program's event loop, until the end of the input
-        decoder.OutputClose(); // completes the file, as the next file's OutputOpen would
-        cpuOurs += cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        totals.cpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
         double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        totalOurs += seconds;
-        ++runsOurs;
+        totals.wall += seconds;
+        totals.notifications += notifications;
+        ++totals.runs;
     }
+    decoder.OutputClose();
 }
 
-void BM_Mpg123CommandToWav(benchmark::State &state)
+void decodeWithMpg123(benchmark::State &state, bool existing, Totals &totals)
 {
     if (!fixture().ok) {
         state.SkipWithError("cannot make the MP3 fixture (sox, lame)");
         return;
     }
-    std::string command = "mpg123 -q -w " + fixture().dir.filePath("reference.wav").toStdString() + " " +
-                          fixture().mp3.toStdString();
     for (auto _ : state) {
+        const QString out = prepare(existing ? "reference-existing.wav" : "reference-new.wav", existing);
+        std::string command = "mpg123 -q -w " + out.toStdString() + " " + fixture().mp3.toStdString();
         QElapsedTimer clock;
         clock.start();
         double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
@@ -99,16 +107,35 @@ void BM_Mpg123CommandToWav(benchmark::State &state)
             state.SkipWithError("mpg123 failed");
             return;
         }
-        cpuReference += cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+        totals.cpu += cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
         double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        totalReference += seconds;
-        ++runsReference;
+        totals.wall += seconds;
+        ++totals.runs;
     }
 }
 
-BENCHMARK(BM_Mpg123CommandToWav)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TXaudioPlayerToWav)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+void BM_Mpg123New(benchmark::State &state) { decodeWithMpg123(state, false, referenceNew); }
+void BM_Mpg123OverExisting(benchmark::State &state) { decodeWithMpg123(state, true, referenceExisting); }
+void BM_TXaudioPlayerNew(benchmark::State &state) { decodeWithOurs(state, false, oursNew); }
+void BM_TXaudioPlayerOverExisting(benchmark::State &state) { decodeWithOurs(state, true, oursExisting); }
+
+#define ROUNDS ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Mpg123New) ROUNDS;
+BENCHMARK(BM_Mpg123OverExisting) ROUNDS;
+BENCHMARK(BM_TXaudioPlayerNew) ROUNDS;
+BENCHMARK(BM_TXaudioPlayerOverExisting) ROUNDS;
+
+void report(const char *what, const Totals &ours, const Totals &reference)
+{
+    if (ours.runs == 0 || reference.runs == 0)
+        return;
+    std::printf("6-minute MP3 to WAV, %s: wall TXaudioPlayer %.1f ms, mpg123 -w %.1f ms, ratio %.3f; "
+                "processor TXaudioPlayer %.1f ms, mpg123 -w %.1f ms, ratio %.3f; %.0f notifications per file\n",
+                what, ours.meanWall() * 1000, reference.meanWall() * 1000, ours.meanWall() / reference.meanWall(),
+                ours.meanCpu() * 1000, reference.meanCpu() * 1000, ours.meanCpu() / reference.meanCpu(),
+                double(ours.notifications) / ours.runs);
+}
 
 } // namespace
 
@@ -116,14 +143,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     tb::bench::runInterleaved(argc, argv);
-    if (runsOurs > 0 && runsReference > 0) {
-        double ours = totalOurs / runsOurs;
-        double reference = totalReference / runsReference;
-        std::printf("6-minute MP3 to WAV, mean wall time: TXaudioPlayer %.1f ms, mpg123 -w %.1f ms, ratio %.3f\n",
-                    ours * 1000, reference * 1000, ours / reference);
-        std::printf("mean processor time: TXaudioPlayer %.1f ms, mpg123 -w %.1f ms, ratio %.3f\n",
-                    cpuOurs / runsOurs * 1000, cpuReference / runsReference * 1000,
-                    (cpuOurs / runsOurs) / (cpuReference / runsReference));
-    }
+    report("new file", oursNew, referenceNew);
+    report("over an existing file", oursExisting, referenceExisting);
     return 0;
 }

@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tb::decoder {
+
+BufferedReader::BufferedReader(int fd, const std::atomic<bool> *cancel, off_t origin)
+    : fd_(fd), cancel_(cancel), buffer_(BufferBytes), bufferEnd_(origin), origin_(origin)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        expectedEnd_ = info.st_size;
+}
 
 ssize_t BufferedReader::read(void *self, void *to, size_t bytes)
 {
@@ -40,6 +49,14 @@ ssize_t BufferedReader::readSome(uint8_t *to, size_t bytes)
             } while (got < 0 && errno == EINTR);
             if (got < 0)
                 return done > 0 ? static_cast<ssize_t>(done) : -1;
+            if (got == 0 && bufferEnd_ < expectedEnd_) {
+                // Shorter than it was: what was there is gone, so the stream is not whole.
+                cutShort_ = true;
+                if (done > 0)
+                    break;
+                errno = EIO;
+                return -1;
+            }
             if (got == 0)
                 break; // end of file
             next_ = 0;

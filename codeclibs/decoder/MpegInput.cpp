@@ -145,8 +145,16 @@ bool MpegInput::open(const std::string &path, Failure &failure)
     // output keeps the first frame's format: libmpg123 resamples and mixes later frames to it.
     mpg123_param(handle_, MPG123_FORCE_RATE, static_cast<long>(format_.rate), 0.0);
     mpg123_param(handle_, MPG123_ADD_FLAGS, format_.channels == 1 ? MPG123_MONO_MIX : MPG123_FORCE_STEREO, 0.0);
-    cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
-    counting_ = std::async(std::launch::async, scanLength, path, tags.audioStart, cancelCounting_);
+    // An Info (Xing) tag tells the length at once; other streams are counted.
+    long accurate = 0;
+    const off_t tagged = mpg123_length(handle_);
+    if (mpg123_getstate(handle_, MPG123_ACCURATE, &accurate, nullptr) == MPG123_OK && accurate != 0 && tagged > 0) {
+        length_ = static_cast<int64_t>(tagged);
+        lengthKnown_ = true;
+    } else {
+        cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
+        counting_ = std::async(std::launch::async, scanLength, path, tags.audioStart, cancelCounting_);
+    }
     applyEqualizer();
     return true;
 }
@@ -205,6 +213,15 @@ void MpegInput::close()
     bitrateKbps_ = 0;
 }
 
+bool MpegInput::endReached()
+{
+    const int64_t decoded = position();
+    if (!lengthKnown_ || length_ < 0 || decoded >= length_)
+        return false;
+    length_ = decoded;
+    return true;
+}
+
 int64_t MpegInput::position() const
 {
     if (!isOpen())
@@ -234,13 +251,58 @@ MpegInput::Read MpegInput::read(const uint8_t *&data, size_t &bytes, Failure &fa
         }
         if (result == MPG123_NEW_FORMAT)
             return readFormat() ? Read::NewFormat : Read::Failed;
+        // libmpg123 ends the stream also when a read fails: the reader tells whether it was cut short.
+        if (reader_->cutShort()) {
+            failure.source = XA_ERROR_SOURCE_INPUT;
+            failure.code = XA_ERROR_INPUT_READ_FAILED;
+            failure.message = "cannot decode " + quoted(path_) + ": the file was cut short while it was read";
+            return Read::Failed;
+        }
         if (result == MPG123_DONE)
+            return Read::End;
+        // Junk after the last frame (a broken tag, padding) ends the stream; damage with more audio
+        // behind it breaks the stream off.
+        if (!framesFollow(reader_->position()))
             return Read::End;
         failure.source = XA_ERROR_SOURCE_CODEC;
         failure.code = XA_ERROR_DECODE_FAILED;
         failure.message = "cannot decode " + quoted(path_) + ": " + mpg123_strerror(handle_);
         return Read::Failed;
     }
+}
+
+bool MpegInput::framesFollow(off_t from) const
+{
+    std::string why;
+    const int fd = openRegularFile(path_, why);
+    if (fd < 0)
+        return true; // cannot tell: the damage stands
+    bool found = true;
+    if (::lseek(fd, from, SEEK_SET) == from) {
+        if (mpg123_handle *probe = mpg123_new(nullptr, nullptr)) {
+            BufferedReader reader(fd, nullptr, from);
+            mpg123_param(probe, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+            // However much junk there is: any frame behind it counts.
+            mpg123_param(probe, MPG123_RESYNC_LIMIT, -1, 0.0);
+            mpg123_replace_reader_handle(probe, &BufferedReader::read, &BufferedReader::seek, nullptr);
+            found = false;
+            if (mpg123_open_handle(probe, &reader) == MPG123_OK) {
+                off_t frame = 0;
+                unsigned char *audio = nullptr;
+                size_t done = 0;
+                for (int attempt = 0; attempt < 4 && !found; ++attempt) {
+                    const int result = mpg123_decode_frame(probe, &frame, &audio, &done);
+                    found = result == MPG123_NEW_FORMAT || (result == MPG123_OK && done > 0);
+                    if (result == MPG123_DONE)
+                        break;
+                }
+                mpg123_close(probe);
+            }
+            mpg123_delete(probe);
+        }
+    }
+    ::close(fd);
+    return found;
 }
 
 void MpegInput::setEqualizer(const XA_EqualizerInfo *bands)

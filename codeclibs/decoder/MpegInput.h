@@ -39,10 +39,15 @@ public:
     bool lengthReady();
     // Length in samples per channel, or -1 when it cannot be told; waits for the count.
     int64_t length();
+    // The stream has been decoded to its end: a length that promised more (the Info tag of a
+    // file cut short) becomes what was decoded. True when the length changed.
+    bool endReached();
     // Position in samples per channel of the next sample decoded.
     int64_t position() const;
     bool seek(int64_t sample);
 
+    // Failed: the stream breaks off (damage with audio after it, or a file cut short while it
+    // was read); End: the stream is over, also when only junk follows its last frame.
     enum class Read { Data, NewFormat, End, Failed };
     // The next decoded frame; data stays valid until the next call.
     Read read(const uint8_t *&data, size_t &bytes, Failure &failure);
@@ -53,6 +58,8 @@ public:
 private:
     void applyEqualizer();
     bool readFormat();
+    // Whether MPEG audio frames lie somewhere after the file offset `from`.
+    bool framesFollow(off_t from) const;
 
     mpg123_handle_struct *handle_ = nullptr;
     int fd_ = -1;

@@ -71,6 +71,12 @@ bool WavFileOutput::complete(Failure &failure)
     return false;
 }
 
+bool WavFileOutput::inputBrokeOff()
+{
+    writer_.abandon();
+    return false;
+}
+
 void WavFileOutput::abandon() { writer_.abandon(); }
 
 bool WavFileOutput::close(Failure &)

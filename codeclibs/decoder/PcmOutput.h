@@ -29,6 +29,10 @@ public:
     virtual bool finish(Failure &failure) = 0;
     // The input has been decoded to its end: a file is complete and gets its name.
     virtual bool complete(Failure &failure) { return finish(failure); }
+    // The input broke off part way (damaged, or cut short while it was read). True when what was
+    // written stands as the stream and its end is reported as usual (a device plays out what it
+    // holds); false when it is given up, as a file is: a broken stream never replaces anything.
+    virtual bool inputBrokeOff() { return true; }
     // What was written since playing began is not wanted (stopped, failed): a file is removed.
     virtual void abandon() {}
     // Playing stopped: a device is given back.
@@ -49,6 +53,7 @@ public:
     bool write(const uint8_t *data, size_t bytes, Failure &failure) override;
     bool finish(Failure &failure) override;
     bool complete(Failure &failure) override;
+    bool inputBrokeOff() override;
     void abandon() override;
     bool close(Failure &failure) override;
 

@@ -573,6 +573,12 @@ void Player::reportDurationWhenKnown()
 
 void Player::reportPosition(bool always)
 {
+    // While decoding runs ahead of real time, news goes out at a rate a display can follow; the
+    // reports that matter (start, seek, stop, end) always go.
+    const auto now = std::chrono::steady_clock::now();
+    if (!always && now - lastProgress_ < ProgressInterval)
+        return;
+    lastProgress_ = now;
     // What is heard: the decoder is ahead by what the device still holds.
     auto latency = static_cast<int64_t>(outputBegun_ ? output().latencyFrames() : 0);
     int64_t sample = std::max<int64_t>(0, input_.position() - latency);
@@ -644,9 +650,11 @@ void Player::decodeStep()
         }
         return;
     case MpegInput::Read::Failed:
-        // What was decoded so far stays; the damaged rest ends the input.
         fail(failure);
-        endOfInput();
+        if (output().inputBrokeOff())
+            endOfInput();
+        else
+            stop();
         return;
     case MpegInput::Read::End: endOfInput(); return;
     }
@@ -664,6 +672,8 @@ void Player::endOfInput()
     output().release();
     outputBegun_ = false;
     input_.length(); // the length is known before the end is reported
+    if (input_.endReached())
+        postValue(XA_MSG_NOTIFY_STREAM_DURATION, input_.length() / input_.format().rate);
     reportPosition(true);
     setState(XA_PLAYER_STATE_EOF);
 }

@@ -114,6 +114,9 @@ private:
     int timecodeGranularityMs_ = 1000; // the program shows whole seconds
     int64_t lastTimecodeStep_ = -1;
     int64_t lastPositionOffset_ = -1;
+    // Progress (a timecode and a position) at most 15 times a second: 30 notifications.
+    static constexpr std::chrono::milliseconds ProgressInterval{1000 / 15};
+    std::chrono::steady_clock::time_point lastProgress_{};
     bool durationReported_ = true;
     int playerMode_ = 0;
     int inputModule_ = 0;

@@ -2,10 +2,10 @@
 
 #include "desktop/CommandLine.h"
 #include "lists/AudioFileCollector.h"
+#include "platform/FileSystem.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -27,8 +27,7 @@ QStringList FileDropTarget::AcceptablePaths(const QMimeData *data)
         const QString path = LocalPathOf(url);
         if (path.isEmpty())
             continue;
-        const QFileInfo info(path);
-        if (info.isDir() || (info.isFile() && IsAudioFileName(path)))
+        if (isFolder(path) || (isRegularFile(path) && IsAudioFileName(path)))
             paths << path;
     }
     return paths;

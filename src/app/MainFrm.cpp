@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
+#include "BatchEndNote.h"
 #include "BatchProgressView.h"
 #include "ConvertWindow.h"
 #include "FileDropTarget.h"
@@ -9,20 +10,29 @@
 #include "PlayerWindow.h"
 #include "player/PlaybackController.h"
 #include "player/VolumeControl.h"
+#include "desktop/DesktopNotifier.h"
 #include "desktop/LauncherProgress.h"
 #include "lists/ConversionLists.h"
 #include "lists/PlayList.h"
 #include "platform/ErrorReport.h"
 #include "skin/BMPSlider.h"
 #include "skin/DIBFormShaper.h"
+#include "skin/FocusMark.h"
 #include "skin/MorphButton.h"
 #include "skin/SkinArtwork.h"
 #include "skin/SkinImage.h"
+#include "skin/SkinShapes.h"
 #include "skin/WavePlayer.h"
+#include "toolkit/AccessibleFactory.h"
 #include "toolkit/CheckListBox.h"
+#include "toolkit/TabButton.h"
 #include "toolkit/Themes.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFont>
@@ -30,8 +40,41 @@
 
 namespace tb {
 
+namespace {
+// The window as screen readers see it: a frame holding its controls. The skin picture and the
+// focus mark are decoration and stay out of the tree.
+class MainWindowAccessible : public QAccessibleWidget {
+public:
+    explicit MainWindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QObject *> all = controls();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? static_cast<int>(controls().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QObject *> controls() const
+    {
+        QList<QObject *> out;
+        for (QObject *o : widget()->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && !w->isWindow() && !qobject_cast<TSkinImage *>(w) && !qobject_cast<TSkinFocusMark *>(w))
+                out << w;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
 TMainFrm::TMainFrm(ApplicationCore &core, QWidget *parent) : QWidget(parent), core_(core)
 {
+    useAccessibleInterface<TMainFrm, MainWindowAccessible>();
     setObjectName("MainFrm");
     setWindowTitle(QStringLiteral("Tonebridge"));
     // No system frame: the skin is the whole window.
@@ -53,6 +96,7 @@ TMainFrm::TMainFrm(ApplicationCore &core, QWidget *parent) : QWidget(parent), co
     createLists();
     followCore();
     createPlayer();
+    createKeyboard();
     // The theme the pop-up menus wear until the options choose one.
     ApplyMenuSkin(0);
     // Loaded: the outline is cut once and stays.
@@ -78,6 +122,11 @@ void TMainFrm::followCore()
                        batchProgress_->Show(done, total, fraction, remainingMs);
                    });
     links_.connect(&core_, &ApplicationCore::batchProgressHidden, this, [this] { batchProgress_->Hide(); });
+    notifier_ = std::make_unique<DesktopNotifier>(QStringLiteral("org.tonebridge.Tonebridge"));
+    batchEndNote_ = std::make_unique<BatchEndNote>(*notifier_, [this] { return isActiveWindow(); });
+    links_.connect(&core_, &ApplicationCore::batchEnded, this, [this](const QString &summary, qint64 elapsedMs) {
+        batchEndNote_->BatchEnded(summary, elapsedMs);
+    });
 
     InfoModel &info = core_.info();
     links_.connect(&info, &InfoModel::statusTextChanged, labStatus, &QLabel::setText);
@@ -99,8 +148,7 @@ void TMainFrm::followCore()
         prgPlay->setValue(0);
         prgPlay->setEnabled(false);
     });
-    links_.bind(button("btnConvert")->OnClick,
-                [this](TepMorphButton *) { ErrorReport::run([this] { btnConvertClick(); }); });
+    links_.bind(button("btnConvert")->OnClick, [this](TepMorphButton *) { btnConvertClick(); });
 }
 
 void TMainFrm::btnConvertClick() { core_.btnConvertClick(); }
@@ -113,17 +161,21 @@ void TMainFrm::createPlayer()
     core_.attachPlayer(playerWindow_.get(), trkVolumePort_.get());
 
     auto wire = [this](const char *name, void (TMainFrm::*handler)()) {
-        links_.bind(button(name)->OnClick,
-                    [this, handler](TepMorphButton *) { ErrorReport::run([this, handler] { (this->*handler)(); }); });
+        links_.bind(button(name)->OnClick, [this, handler](TepMorphButton *) { (this->*handler)(); });
     };
     wire("btnPlay", &TMainFrm::btnPlayClick);
     wire("btnPause", &TMainFrm::btnPauseClick);
     wire("btnStop", &TMainFrm::btnStopClick);
     wire("btnNext", &TMainFrm::btnNextClick);
     wire("btnPrevious", &TMainFrm::btnPreviousClick);
-    links_.bind(prgPlayPort_->OnMouseDown, [this] { ErrorReport::run([this] { prgPlayMouseDown(); }); });
-    links_.bind(prgPlayPort_->OnMouseUp, [this] { ErrorReport::run([this] { prgPlayMouseUp(); }); });
-    links_.bind(trkVolumePort_->OnMouseUp, [this] { ErrorReport::run([this] { trkVolumeMouseUp(); }); });
+    links_.bind(prgPlayPort_->OnMouseDown, [this] { prgPlayMouseDown(); });
+    links_.bind(prgPlayPort_->OnMouseUp, [this] { prgPlayMouseUp(); });
+    links_.bind(trkVolumePort_->OnMouseUp, [this] { trkVolumeMouseUp(); });
+    // A move by a key, the wheel or an assistive tool goes through the same handlers as a press
+    // and release of the mouse: the position seeks as a released drag does, the volume is written.
+    links_.bind(prgPlay->OnStepStart, [this](TepBMPSlider *) { prgPlayMouseDown(); });
+    links_.bind(prgPlay->OnStepEnd, [this](TepBMPSlider *) { prgPlayMouseUp(); });
+    links_.bind(trkVolume->OnStepEnd, [this](TepBMPSlider *) { trkVolumeMouseUp(); });
 }
 
 void TMainFrm::btnPlayClick() { player().btnPlayClick(); }
@@ -148,22 +200,167 @@ TepMorphButton *TMainFrm::button(const QString &name) const
     return found == buttons_.end() ? nullptr : found->second;
 }
 
+QWidget *TMainFrm::control(const QString &name) const
+{
+    if (TepMorphButton *b = button(name))
+        return b;
+    return findChild<QWidget *>(name);
+}
+
+void TMainFrm::createKeyboard()
+{
+    focusMark = new TSkinFocusMark(this);
+    for (const std::vector<const char *> &stop : mainFocusOrder()) {
+        std::vector<QWidget *> controls;
+        for (const char *name : stop)
+            controls.push_back(control(QString::fromLatin1(name)));
+        focusCycle_.addStop(controls);
+    }
+    for (const ButtonPlace &place : mainButtonPlaces())
+        focusMark->track(button(place.name), buttonFace(place));
+    focusMark->track(btnMp3Wav, tabOutline(TabMp3WavRect));
+    focusMark->track(btnWavMp3, tabOutline(TabWavMp3Rect));
+    QPainterPath panel;
+    panel.addRoundedRect(listPanelRect(), ListPanelRadius, ListPanelRadius);
+    focusMark->track(lstMp3Wav, panel);
+    focusMark->track(lstWavMp3, panel);
+    focusMark->track(prgPlay, sliderOutline(PlaySliderRect, PlayThumbSize));
+    focusMark->track(trkVolume, sliderOutline(VolumeSliderRect, VolumeThumbSize));
+    createShortcuts();
+    nameControls();
+}
+
+void TMainFrm::createShortcuts()
+{
+    struct Shortcut {
+        QList<QKeySequence> keys;
+        const char *shown; // in the tooltips of the controls it presses
+        std::vector<const char *> shownOn;
+        std::function<void()> run;
+    };
+    auto press = [this](const char *name) { return [this, name] { pressControl(name); }; };
+    const Shortcut shortcuts[] = {
+        {{Qt::Key_Space}, "Space", {"btnPlay", "btnPause"}, [this] { playPauseKey(); }},
+        {{Qt::CTRL | Qt::Key_O}, "Ctrl+O", {"btnAdd"}, press("btnAdd")},
+        {{Qt::Key_Delete}, "Delete", {"btnRemove"}, press("btnRemove")},
+        {{Qt::CTRL | Qt::Key_A}, "Ctrl+A", {}, [this] { checkAllKey(); }},
+        {{Qt::CTRL | Qt::Key_Return, Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Enter},
+         "Ctrl+Enter",
+         {"btnConvert"},
+         press("btnConvert")},
+        {{Qt::CTRL | Qt::Key_Comma}, "Ctrl+,", {"btnOptions"}, press("btnOptions")},
+        {{Qt::Key_F1}, "F1", {"btnHelp", "btnSysHelp"}, [this] { metHelpClick(); }},
+        {{Qt::CTRL | Qt::Key_Q}, "Ctrl+Q", {"btnExit", "btnSysExit"}, press("btnExit")},
+        {{Qt::ALT | Qt::Key_Left}, "Alt+Left", {"btnPrevious"}, press("btnPrevious")},
+        {{Qt::ALT | Qt::Key_Right}, "Alt+Right", {"btnNext"}, press("btnNext")},
+        {{Qt::CTRL | Qt::Key_1}, "Ctrl+1", {"btnMp3Wav"}, press("btnMp3Wav")},
+        {{Qt::CTRL | Qt::Key_2}, "Ctrl+2", {"btnWavMp3"}, press("btnWavMp3")},
+        {{Qt::SHIFT | Qt::Key_F10, Qt::Key_Menu}, "Shift+F10", {}, [this] { popUpMenuKey(); }},
+    };
+    for (const Shortcut &shortcut : shortcuts) {
+        auto *action = new QAction(this);
+        action->setShortcuts(shortcut.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        links_.on(action, &QAction::triggered, this, shortcut.run);
+        addAction(action);
+        const QString shown = QString::fromLatin1(shortcut.shown);
+        for (const char *name : shortcut.shownOn) {
+            if (TepMorphButton *b = button(name))
+                b->setShortcutText(shown);
+            else if (auto *tab = qobject_cast<TTabButton *>(control(name)))
+                tab->setShortcutText(shown);
+        }
+    }
+    // The lists' hint tells the keyboard's way to their pop-up menu too.
+    for (TCheckListBox *l : {lstMp3Wav, lstWavMp3})
+        l->setToolTip(QString::fromLatin1(TConversionLists::ListHint) + " (Shift+F10)");
+}
+
+void TMainFrm::nameControls()
+{
+    for (const ControlName &name : mainControlNames())
+        control(QString::fromLatin1(name.control))->setAccessibleName(QString::fromLatin1(name.name));
+}
+
+void TMainFrm::pressControl(const char *name)
+{
+    if (TepMorphButton *b = button(name))
+        b->click();
+    else if (auto *tab = qobject_cast<QAbstractButton *>(control(name)))
+        tab->click(); // a disabled tab takes no click, from the mouse or the keyboard
+}
+
+void TMainFrm::playPauseKey()
+{
+    const bool running = state().ActivityState == asPlaying && !player().IsPaused();
+    pressControl(running ? "btnPause" : "btnPlay");
+}
+
+void TMainFrm::checkAllKey()
+{
+    // The pop-up menu's command, and only when the menu would open.
+    if (lists_->selectMenuEnabled())
+        lists_->metCheckAllClick();
+}
+
+void TMainFrm::popUpMenuKey()
+{
+    QWidget *focused = focusWidget();
+    if (focused == button("btnHelp") || focused == button("btnSysHelp")) {
+        btnHelpMouseUp(focused->mapToGlobal(focused->rect().bottomLeft()));
+        return;
+    }
+    // As a right click on the list's current file (or its top when it has none) would.
+    TCheckListBox &l = lists_->activeList();
+    const QRect row = l.visualRect(l.currentIndex());
+    const QPoint at = row.isValid() ? row.bottomLeft() + QPoint(16, 0) : QPoint(16, 16);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, l.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(l.viewport(), &menuKey);
+}
+
+bool TMainFrm::focusNextPrevChild(bool next)
+{
+    QWidget *from = focusWidget();
+    QWidget *to = nullptr;
+    Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (from && from != this && !FocusCycle::canTakeFocus(from)) {
+        // Not the user's Tab: the focused control is being hidden or disabled (the list behind
+        // a tab, the tabs while playing), and the focus moves on by itself.
+        to = focusCycle_.replacement(from);
+        reason = Qt::OtherFocusReason;
+    } else {
+        to = focusCycle_.next(from, next);
+    }
+    if (!to)
+        return false;
+    FocusCycle::focus(to, reason);
+    return true;
+}
+
 void TMainFrm::createSkin()
 {
     const qreal ratio = devicePixelRatioF();
     sknBack = new TSkinImage("sknBack", this);
     sknBack->setGeometry(0, 0, MainClientWidth, MainClientHeight);
     sknBack->setPicture(skin::picture(QStringLiteral("back"), ratio));
-    sknBack->OnMouseMove = [this](TSkinImage *, Qt::MouseButtons buttons, QPoint at, QPoint globalPos) {
-        if (drag_->following() && (buttons & Qt::LeftButton))
-            drag_->follow(globalPos);
+    links_.bind(sknBack->OnMouseMove, [this](TSkinImage *, Qt::MouseButtons buttons, QPoint at, QPoint globalPos) {
+        if (pressedThrough_)
+            forwardMouse(QEvent::MouseMove, Qt::NoButton, buttons, globalPos);
+        else if (drag_->pressed() && (buttons & Qt::LeftButton))
+            drag_->move(globalPos);
         else
             sknBackMouseMove(at.x(), at.y());
-    };
-    sknBack->OnMouseDown = [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
+    });
+    links_.bind(sknBack->OnMouseDown, [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
         sknBackMouseDown(b, globalPos);
-    };
-    sknBack->OnMouseUp = [this](TSkinImage *, Qt::MouseButton, QPoint, QPoint) { drag_->end(); };
+    });
+    links_.bind(sknBack->OnMouseUp, [this](TSkinImage *, Qt::MouseButton b, QPoint, QPoint globalPos) {
+        if (pressedThrough_ && b == Qt::LeftButton) {
+            forwardMouse(QEvent::MouseButtonRelease, b, Qt::NoButton, globalPos);
+            pressedThrough_ = nullptr;
+        }
+        drag_->release();
+    });
     drag_ = std::make_unique<WindowDrag>(*this);
     // The outline is always cut from the skin at one pixel per client pixel.
     sknShaper = new TDIBFormShaper(this);
@@ -219,14 +416,21 @@ void TMainFrm::createButtons()
         // Both sounds until the options say otherwise.
         b->setActiveSound(wavSwitch);
         b->setClickSound(wavClick);
-        // The button the mouse has left hides again, showing the skin's picture of it.
-        b->OnMouseLeave = [](TepMorphButton *sender) { sender->setVisible(false); };
+        // The button the mouse has left hides again, showing the skin's picture of it, unless the
+        // keyboard is on it; the one the keyboard leaves hides unless the mouse is over it. A
+        // menu or another window taking the focus for a while leaves it as it is.
+        links_.bind(b->OnMouseLeave, [](TepMorphButton *sender) {
+            if (sender->window()->focusWidget() != sender)
+                sender->setVisible(false);
+        });
+        links_.bind(b->OnExit, [](TepMorphButton *sender, Qt::FocusReason reason) {
+            if (!sender->mouseInside() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                sender->setVisible(false);
+        });
         buttons_[name] = b;
     }
     auto onClick = [this](const char *name, void (TMainFrm::*handler)()) {
-        button(name)->OnClick = [this, handler](TepMorphButton *) {
-            ErrorReport::run([this, handler] { (this->*handler)(); });
-        };
+        links_.bind(button(name)->OnClick, [this, handler](TepMorphButton *) { (this->*handler)(); });
     };
     onClick("btnExit", &TMainFrm::btnExitClick);
     onClick("btnSysExit", &TMainFrm::btnExitClick);
@@ -240,41 +444,62 @@ void TMainFrm::createButtons()
     onClick("btnOpen", &TMainFrm::btnOpenClick);
     onClick("btnSave", &TMainFrm::btnSaveClick);
     for (const char *help : {"btnHelp", "btnSysHelp"})
-        button(help)->OnMouseUp = [this](TepMorphButton *, Qt::MouseButton, QPoint, QPoint globalPos) {
+        links_.bind(button(help)->OnMouseUp, [this](TepMorphButton *, Qt::MouseButton, QPoint, QPoint globalPos) {
             btnHelpMouseUp(globalPos);
-        };
+        });
+}
+
+TepMorphButton *TMainFrm::buttonAt(QPoint at)
+{
+    for (const ButtonPlace &place : mainButtonPlaces())
+        // Left + Width and Top + Height lie outside, as QRect::contains counts them.
+        if (place.rect.contains(at))
+            return button(place.name);
+    return nullptr;
 }
 
 void TMainFrm::sknBackMouseMove(int X, int Y)
 {
-    for (const ButtonPlace &place : mainButtonPlaces()) {
-        // Left + Width and Top + Height lie outside, as QRect::contains counts them.
-        if (place.rect.contains(X, Y)) {
-            // Shown once the move has been delivered: Qt then counts the button, not the skin,
-            // as the widget under the mouse, and tells it when the mouse leaves.
-            QMetaObject::invokeMethod(button(place.name), [b = button(place.name)] { b->setVisible(true); },
-                                      Qt::QueuedConnection);
-            return;
-        }
-    }
+    // Shown once the move has been delivered: Qt then counts the button, not the skin, as the
+    // widget under the mouse, and tells it when the mouse leaves.
+    if (TepMorphButton *b = buttonAt(QPoint(X, Y)))
+        QMetaObject::invokeMethod(b, [b] { b->setVisible(true); }, Qt::QueuedConnection);
 }
 
 void TMainFrm::sknBackMouseDown(Qt::MouseButton mouseButton, QPoint globalPos)
 {
-    if (mouseButton == Qt::LeftButton)
-        drag_->begin(globalPos);
+    if (mouseButton != Qt::LeftButton)
+        return;
+    // A press on a button's picture is the button's own press, also when the button is hidden
+    // because a dialog took the pointer and no move has shown it again: the skin hands the
+    // press, the moves and the release on to it.
+    if (TepMorphButton *b = buttonAt(mapFromGlobal(globalPos)); b && b->isEnabled()) {
+        pressedThrough_ = b;
+        b->setVisible(true);
+        forwardMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, globalPos);
+        return;
+    }
+    drag_->press(globalPos);
+}
+
+void TMainFrm::forwardMouse(QEvent::Type type, Qt::MouseButton mouseButton, Qt::MouseButtons held, QPoint globalPos)
+{
+    QPointer<TepMorphButton> target = pressedThrough_;
+    if (!target)
+        return;
+    QMouseEvent event(type, target->mapFromGlobal(QPointF(globalPos)), QPointF(globalPos), mouseButton, held,
+                      QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(target, &event);
 }
 
 void TMainFrm::createTabs()
 {
-    btnMp3Wav = new QPushButton(QStringLiteral("MP3 to WAV"), this);
+    btnMp3Wav = new TTabButton(QStringLiteral("MP3 to WAV"), this);
     btnMp3Wav->setObjectName("btnMp3Wav");
     btnMp3Wav->setGeometry(TabMp3WavRect);
-    btnWavMp3 = new QPushButton(QStringLiteral("WAV to MP3"), this);
+    btnWavMp3 = new TTabButton(QStringLiteral("WAV to MP3"), this);
     btnWavMp3->setObjectName("btnWavMp3");
     btnWavMp3->setGeometry(TabWavMp3Rect);
-    for (QPushButton *tab : {btnMp3Wav, btnWavMp3})
-        tab->setFocusPolicy(Qt::NoFocus);
 }
 
 void TMainFrm::createLists()
@@ -285,6 +510,8 @@ void TMainFrm::createLists()
     lstWavMp3->setObjectName("lstWavMp3");
     for (TCheckListBox *l : {lstMp3Wav, lstWavMp3})
         l->setGeometry(listArea->rect());
+    btnMp3Wav->setPage(lstMp3Wav);
+    btnWavMp3->setPage(lstWavMp3);
     // The lists colour the tabs and lay the active list in front.
     lists_ = std::make_unique<TConversionLists>(state(), context(),
                                                 ListControls{lstMp3Wav, lstWavMp3, btnMp3Wav, btnWavMp3}, this);
@@ -296,10 +523,8 @@ void TMainFrm::createLists()
     // Files and folders dropped from the file manager are added as Add adds them.
     new FileDropTarget(listArea, [this](const QStringList &paths) { ErrorReport::run([&] { lists_->AddPaths(paths); }); });
 
-    // A failure leaving a command is reported here, so it never passes through Qt's own code.
     auto wire = [this](QAbstractButton *b, void (TMainFrm::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this,
-                [this, handler] { ErrorReport::run([this, handler] { (this->*handler)(); }); });
+        links_.on(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     wire(btnMp3Wav, &TMainFrm::btnMp3WavClick);
     wire(btnWavMp3, &TMainFrm::btnWavMp3Click);
@@ -363,9 +588,9 @@ void TMainFrm::createHelpMenu()
     menHelp->addSeparator();
     QAction *metAbout = menHelp->addAction(QStringLiteral("&About..."));
     metAbout->setObjectName("metAbout");
-    connect(metHelp, &QAction::triggered, this, &TMainFrm::metHelpClick);
-    connect(metHomePage, &QAction::triggered, this, &TMainFrm::metHomePageClick);
-    connect(metAbout, &QAction::triggered, this, &TMainFrm::metAboutClick);
+    links_.on(metHelp, &QAction::triggered, this, [this] { metHelpClick(); });
+    links_.on(metHomePage, &QAction::triggered, this, [this] { metHomePageClick(); });
+    links_.on(metAbout, &QAction::triggered, this, [this] { metAboutClick(); });
 }
 
 void TMainFrm::showEvent(QShowEvent *event)
@@ -375,17 +600,56 @@ void TMainFrm::showEvent(QShowEvent *event)
         return;
     shown_ = true;
     ErrorReport::run([this] { FormShow(); });
+    // The keyboard starts in the list in front, once the last playlist has chosen it.
+    lists_->activeList().setFocus(Qt::OtherFocusReason);
 }
 
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
-    // Closing by the system's command ends the program without saving the lists.
+    // Closing by the system's command ends the program without saving the lists; the window's
+    // place is kept.
+    if (shown_) {
+        RememberPlace();
+        core_.StoreWindowPosition();
+    }
     event->accept();
 }
 
-void TMainFrm::FormShow() { core_.StartUp(); }
+void TMainFrm::FormShow()
+{
+    core_.StartUp();
+    PlaceWindow();
+    openedAt_ = pos();
+}
 
-void TMainFrm::btnExitClick() { core_.Exit(); }
+void TMainFrm::RememberPlace()
+{
+    if (pos() != openedAt_)
+        core_.SetWindowPosition(x(), y());
+}
+
+void TMainFrm::PlaceWindow()
+{
+    const ProgramOptions &o = options();
+    if (o.WindowLeft == ProgramOptions::NoWindowPosition || o.WindowTop == ProgramOptions::NoWindowPosition)
+        return; // centred, as it opened
+    const QRect wanted(QPoint(o.WindowLeft, o.WindowTop), size());
+    // Only where enough of it shows on a screen to grab it again (a screen unplugged since, a
+    // smaller resolution): otherwise it stays centred.
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(wanted);
+        if (seen.width() >= 100 && seen.height() >= 60) {
+            move(wanted.topLeft());
+            return;
+        }
+    }
+}
+
+void TMainFrm::btnExitClick()
+{
+    RememberPlace();
+    core_.Exit();
+}
 
 void TMainFrm::btnMinimizeClick() { showMinimized(); }
 

@@ -6,9 +6,12 @@
 #include "ConvertWindow.h"
 #include "core/ApplicationCore.h"
 #include "appstate/EventLink.h"
+#include "skin/FocusCycle.h"
+#include "toolkit/TabButton.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <map>
@@ -23,6 +26,7 @@ class TSkinImage;
 class TDIBFormShaper;
 class WindowDrag;
 class TCheckListBox;
+class TSkinFocusMark;
 class TAudio;
 class PlaybackController;
 class VolumeController;
@@ -35,6 +39,8 @@ class TAboutFrm;
 class TOptionsFrm;
 class BatchProgressView;
 class LauncherProgress;
+class DesktopNotifier;
+class BatchEndNote;
 
 class TMainFrm : public QWidget {
     Q_OBJECT
@@ -59,24 +65,30 @@ public:
 
     // Controls by name (btnAdd, btnConvert, ...).
     TepMorphButton *button(const QString &name) const;
+    // Any control of the window by name: buttons, tabs, lists, sliders.
+    QWidget *control(const QString &name) const;
     TSkinImage *sknBack = nullptr;       // the skin, under every other control
     TDIBFormShaper *sknShaper = nullptr; // cuts the window's outline out of the skin
     TepBMPSlider *prgPlay = nullptr;     // playback position
     TepBMPSlider *trkVolume = nullptr;   // loudspeaker volume
-    QPushButton *btnMp3Wav = nullptr;
-    QPushButton *btnWavMp3 = nullptr;
+    TTabButton *btnMp3Wav = nullptr;
+    TTabButton *btnWavMp3 = nullptr;
     QWidget *listArea = nullptr;
     TCheckListBox *lstMp3Wav = nullptr;
     TCheckListBox *lstWavMp3 = nullptr;
     QMenu *menSelect = nullptr; // the lists' pop-up menu
     QMenu *menHelp = nullptr;
+    TSkinFocusMark *focusMark = nullptr; // around the control the keyboard has reached
     QLabel *labStatus = nullptr, *labMusicTitle = nullptr, *labMusicInfo = nullptr, *labMusicBitrate = nullptr,
            *labDurationTime = nullptr, *labCurrentTime = nullptr, *Label1 = nullptr, *labCurrentTimeText = nullptr;
     // While a batch runs: files done of all, the percentage and the time left.
     QLabel *labBatchProgress = nullptr;
 
-    // Start-up, once, when the window is first shown.
+    // Start-up, once, when the window is first shown; the window goes back where it was.
     void FormShow();
+    void PlaceWindow();
+    // Tells the core where the window is, when the user moved it since it opened.
+    void RememberPlace();
     bool shownOnce() const { return shown_; }
 
     // Commands of the application shell.
@@ -117,6 +129,8 @@ public:
     // of the left button drags the window.
     void sknBackMouseMove(int X, int Y);
     void sknBackMouseDown(Qt::MouseButton button, QPoint globalPos);
+    // The first button whose rectangle holds the point, in the hover test's order.
+    TepMorphButton *buttonAt(QPoint at);
 
     // The player: the five buttons and the position slider pass their commands on.
     void btnPlayClick();
@@ -135,6 +149,14 @@ public:
     VolumeController &volume() { return core_.volume(); }
     TAudio &Mixer() { return core_.Mixer(); }
 
+    // Keyboard commands without a button of their own. Space plays or pauses, pressing the play
+    // or the pause key; Ctrl+A checks every file of the list in front, as the pop-up menu does
+    // (so not while playing); Shift+F10 and the Menu key open the pop-up menu of the list in
+    // front at its current file, or the help menu from a help button.
+    void playPauseKey();
+    void checkAllKey();
+    void popUpMenuKey();
+
     static constexpr const char *HomePage = "https://tonebridge.org/";
 
 signals:
@@ -144,6 +166,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Tab and Shift+Tab walk the controls in screen order, hidden hover buttons included.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createSkin();
@@ -156,19 +180,35 @@ private:
     // Follows the core: the information labels, the converting look, the options' effects.
     void followCore();
     void createPlayer();
+    // The walk of the keyboard focus, its mark on the skin, the shortcuts and the names that
+    // screen readers read.
+    void createKeyboard();
+    void createShortcuts();
+    void nameControls();
+    // Presses a button or a tab as a click does (the button's sound included).
+    void pressControl(const char *name);
+    // Hands a mouse event of the skin on to the button pressed through it.
+    void forwardMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint globalPos);
 
     ApplicationCore &core_;
     std::map<QString, TepMorphButton *> buttons_;
     std::unique_ptr<WindowDrag> drag_;
+    // A button pressed through the skin (it was hidden under the pointer): the skin's moves and
+    // release go on to it.
+    QPointer<TepMorphButton> pressedThrough_;
+    QPoint openedAt_; // where the window was placed when it opened
     std::unique_ptr<TConversionLists> lists_;
     std::unique_ptr<TPlayLists> playLists_;
     std::unique_ptr<WindowLists> windowLists_;
     std::unique_ptr<ConvertingLook> convertingLook_;
     std::unique_ptr<LauncherProgress> launcherProgress_;
     std::unique_ptr<BatchProgressView> batchProgress_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<BatchEndNote> batchEndNote_;
     TOptionsFrm *optionsFrm_ = nullptr;
     TAboutFrm *aboutFrm_ = nullptr;
     bool shown_ = false;
+    FocusCycle focusCycle_;
     // The player's view of the window; the core holds the player while they are attached.
     std::unique_ptr<BmpSliderPort> prgPlayPort_, trkVolumePort_;
     std::unique_ptr<MainPlayerWindow> playerWindow_;

@@ -122,12 +122,12 @@ TOptionsFrm::TOptionsFrm(ProgramOptions &options, AppContext &context, OptionsEf
     form->addLayout(buttons);
 
     // A failure leaving a handler (a settings file that cannot be written, a decoder library that
-    // cannot be loaded) is reported here, so it never passes through Qt's own code.
+    // cannot be loaded) is reported by the link, so it never passes through Qt's own code.
     auto wire = [this](auto *control, auto signal, void (TOptionsFrm::*handler)()) {
-        connect(control, signal, this, [this, handler] { ErrorReport::run([this, handler] { (this->*handler)(); }); });
+        links_.on(control, signal, this, [this, handler] { (this->*handler)(); });
     };
     wire(btnOK, &QPushButton::clicked, &TOptionsFrm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    links_.on(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     wire(btnReset, &QPushButton::clicked, &TOptionsFrm::btnResetClick);
     wire(cbxSkin, &QComboBox::activated, &TOptionsFrm::cbxSkinClick);
     wire(btnBrowseMp3Dir, &QPushButton::clicked, &TOptionsFrm::btnBrowseMp3DirClick);

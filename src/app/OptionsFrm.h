@@ -3,6 +3,7 @@
 #pragma once
 
 #include "appstate/AppContext.h"
+#include "appstate/EventLink.h"
 #include "core/OptionsEffects.h"
 #include "appstate/ProgramOptions.h"
 
@@ -82,6 +83,7 @@ private:
     ProgramOptions &options_;
     AppContext &context_;
     OptionsEffects &effects_;
+    EventLink links_; // last: unbinds first
 };
 
 } // namespace tb

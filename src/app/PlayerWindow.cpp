@@ -10,21 +10,21 @@ BmpSliderPort::BmpSliderPort(TepBMPSlider &slider) : slider_(slider)
 {
     // The slider raises its mouse events after it has moved, so a release reports the value the
     // user left.
-    slider_.OnMouseDown = slider_.OnThumbMouseDown = [this](TepBMPSlider *, Qt::MouseButton button, QPoint) {
+    auto down = [this](TepBMPSlider *, Qt::MouseButton button, QPoint) {
         if (button == Qt::LeftButton && OnMouseDown)
             OnMouseDown();
     };
-    slider_.OnMouseUp = slider_.OnThumbMouseUp = [this](TepBMPSlider *, Qt::MouseButton button, QPoint) {
+    auto up = [this](TepBMPSlider *, Qt::MouseButton button, QPoint) {
         if (button == Qt::LeftButton && OnMouseUp)
             OnMouseUp();
     };
+    links_.bind(slider_.OnMouseDown, down);
+    links_.bind(slider_.OnThumbMouseDown, down);
+    links_.bind(slider_.OnMouseUp, up);
+    links_.bind(slider_.OnThumbMouseUp, up);
 }
 
-BmpSliderPort::~BmpSliderPort()
-{
-    slider_.OnMouseDown = slider_.OnThumbMouseDown = nullptr;
-    slider_.OnMouseUp = slider_.OnThumbMouseUp = nullptr;
-}
+BmpSliderPort::~BmpSliderPort() = default;
 
 int BmpSliderPort::Value() const { return slider_.Value(); }
 void BmpSliderPort::SetValue(int value) { slider_.setValue(value); }

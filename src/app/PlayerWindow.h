@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ConvertWindow.h"
+#include "appstate/EventLink.h"
 #include "player/PlayerPorts.h"
 
 #include <QPushButton>
@@ -30,6 +31,7 @@ public:
 
 private:
     TepBMPSlider &slider_;
+    EventLink links_; // last: unbinds first
 };
 
 class MainPlayerWindow : public PlayerWindowPort {

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     // The desktop entry and the icon the task bar shows for the program's windows.
     app.setDesktopFileName(QStringLiteral("org.tonebridge.Tonebridge"));
     app.setWindowIcon(tb::ProgramIcon());
-    const QStringList startFiles = tb::ParseCommandLine(app);
+    const QStringList startFiles = tb::ParseCommandLine(app, argc, argv);
 
     // A program already running on the same folder takes the files, and this start ends.
     tb::SingleInstance instance(tb::programFolder());

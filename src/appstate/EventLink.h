@@ -41,6 +41,14 @@ public:
         undo_.push_back([connection] { QObject::disconnect(connection); });
     }
 
+    // A Qt signal to a command (a handler without arguments), inside the error report, so no
+    // failure passes through Qt's own code; disconnected when the link goes.
+    template <class Sender, class Signal, class Handler>
+    void on(Sender *sender, Signal signal, QObject *context, Handler handler)
+    {
+        connect(sender, signal, context, [handler = std::move(handler)] { ErrorReport::run(handler); });
+    }
+
     // Undoes every binding, the latest first.
     void clear()
     {

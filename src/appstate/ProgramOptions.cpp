@@ -36,6 +36,14 @@ void ProgramOptions::Read(TBigIniFile &ini, const QString &programFolder)
     Jobs = ini.ReadInteger(Section, "Jobs", d.Jobs);
     Mp3RateMode = ini.ReadInteger(Section, "Mp3RateMode", d.Mp3RateMode);
     Mp3VbrQuality = ini.ReadInteger(Section, "Mp3VbrQuality", d.Mp3VbrQuality);
+    WindowLeft = ini.ReadInteger(Section, "WindowLeft", d.WindowLeft);
+    WindowTop = ini.ReadInteger(Section, "WindowTop", d.WindowTop);
+}
+
+void ProgramOptions::WriteWindowPosition(TBigIniFile &ini) const
+{
+    ini.WriteInteger(Section, "WindowLeft", WindowLeft);
+    ini.WriteInteger(Section, "WindowTop", WindowTop);
 }
 
 void ProgramOptions::Write(TBigIniFile &ini) const

@@ -31,13 +31,20 @@ struct ProgramOptions {
     // The MP3 rate mode: 0 constant, 1 variable (at Mp3VbrQuality, 0 best .. 9 smallest), 2 average.
     int32_t Mp3RateMode = 0;
     int32_t Mp3VbrQuality = 2;
+    // Where the main window was when the program last ended; NoWindowPosition: centred.
+    static constexpr int32_t NoWindowPosition = INT32_MIN;
+    int32_t WindowLeft = NoWindowPosition;
+    int32_t WindowTop = NoWindowPosition;
 
     // The defaults, with the folders and the playlist in the program folder.
     static ProgramOptions Defaults(const QString &programFolder);
     // Reads every key in the settings file's order, each with its default; folders end in "/".
     void Read(TBigIniFile &ini, const QString &programFolder);
-    // Writes what the options dialog stores, in its order; LastPlayList is not among them.
+    // Writes what the options dialog stores, in its order; LastPlayList and the window's
+    // position are not among them.
     void Write(TBigIniFile &ini) const;
+    // Writes the window's position (at exit).
+    void WriteWindowPosition(TBigIniFile &ini) const;
 };
 
 } // namespace tb

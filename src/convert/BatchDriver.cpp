@@ -115,6 +115,8 @@ void BatchDriver::StartBatch()
         return;
     }
     window_.Repaint();
+    // What a crash left in the folder goes first.
+    removeOrphanedTemporaries(ActivePool().First().DestinationFolder());
     lookEntered_ = false;
     shownIndex_ = -1;
     std::vector<BatchRun::File> files;
@@ -177,7 +179,13 @@ void BatchDriver::MakeCurrentRow(const QString &path)
     }
 }
 
-void BatchDriver::FileEnded(int) { ShowStatus(); }
+void BatchDriver::FileEnded(int index)
+{
+    const BatchRun::File &file = run_.Files()[size_t(index)];
+    if (file.outcome == BatchRun::Outcome::Converted)
+        durable_.add(QString::number(index), file.destination);
+    ShowStatus();
+}
 
 void BatchDriver::ProgressChanged()
 {
@@ -215,9 +223,11 @@ void BatchDriver::RunEnded()
     } else {
         ResetToIdle();
     }
-    if (BeforeEndMessage)
-        BeforeEndMessage(run_);
+    // "Converted" only once it is on the disk.
+    for (const DurableOutputs::Failure &failure : durable_.waitForAll())
+        run_.MarkFailed(failure.key.toInt(), QStringLiteral("cannot save it to the disk: ") + failure.reason);
     const QString summary = BatchSummary::Text(state_.DoWhat, run_, ActivePool().First().EndMessage());
+    window_.BatchEnded(summary, run_.Progress().ElapsedMs());
     if (!summary.isEmpty())
         dialogs_.message(summary);
     // The folder opens only when there is something new in it.

@@ -14,6 +14,7 @@
 #include "appstate/ProgramOptions.h"
 #include "audioinfo/InfoView.h"
 #include "platform/Dialogs.h"
+#include "platform/DurableOutputs.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 
@@ -36,10 +37,6 @@ public:
 
     // The convert button: start a batch when idle, offer to stop it while converting.
     void btnConvertClick();
-
-    // Runs before the end message, after the last file ended (the core makes the outputs
-    // durable here).
-    std::function<void(const BatchRun &)> BeforeEndMessage;
 
     // How many files run at once for an option value (0: one per processor core).
     static int JobsFor(int32_t jobsOption);
@@ -92,6 +89,8 @@ private:
     JobPool *pools_[2] = {nullptr, nullptr};
     std::unique_ptr<JobPool> ownPools_[2];
     BatchRun run_;
+    // Converted files reach the disk while the next ones convert; the end waits for them.
+    DurableOutputs durable_;
     bool lookEntered_ = false;
     int shownIndex_ = -1; // the file whose title and format the window shows
 };

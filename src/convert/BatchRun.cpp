@@ -315,6 +315,14 @@ int BatchRun::Count(Outcome outcome) const
     return int(std::count_if(files_.begin(), files_.end(), [outcome](const File &f) { return f.outcome == outcome; }));
 }
 
+void BatchRun::MarkFailed(int index, const QString &reason)
+{
+    if (index < 0 || index >= int(files_.size()) || files_[size_t(index)].outcome != Outcome::Converted)
+        return;
+    files_[size_t(index)].outcome = Outcome::Failed;
+    files_[size_t(index)].reason = reason;
+}
+
 std::vector<int> BatchRun::RunningFiles() const
 {
     std::vector<int> indexes;

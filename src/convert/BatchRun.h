@@ -92,6 +92,8 @@ public:
     int Count(Outcome outcome) const;
     // The files under way, oldest first.
     std::vector<int> RunningFiles() const;
+    // A converted file that turned out not to be (its output could not be saved to the disk).
+    void MarkFailed(int index, const QString &reason);
 
 private:
     enum class Verdict { Take, PassOver, Abort };

@@ -37,6 +37,12 @@ public:
     // ended shows nothing any more.
     virtual void ShowBatchProgress(const BatchProgressFigures &) {}
     virtual void HideBatchProgress() {}
+    // The batch ended after running that long, with that summary; comes before the end message.
+    virtual void BatchEnded(const QString &summary, int64_t elapsedMs)
+    {
+        (void)summary;
+        (void)elapsedMs;
+    }
 };
 
 } // namespace tb

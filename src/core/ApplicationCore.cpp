@@ -3,6 +3,7 @@
 #include "audioinfo/AudioInfo.h"
 #include "codecs/GogoTea.h"
 #include "codecs/XaudioPlayer.h"
+#include "convert/CodecJobs.h"
 #include "settings/BigIniFile.h"
 #include "wavepipe/MMWave.h"
 #include "wavepipe/MainWavPlayer.h"
@@ -60,43 +61,15 @@ ApplicationCore::ApplicationCore(AppContext &context, CoreComponents components)
 {
     constexpr int MostJobs = 64;
     if (components_.MakeDecoder)
-        mp3ToWavJobs_.SetFactory([this] { return MakeMp3ToWavJob(); }, MostJobs);
+        mp3ToWavJobs_.SetFactory([this] { return AnotherMp3ToWavJob(); }, MostJobs);
     if (components_.MakeEncoder)
-        wavToMp3Jobs_.SetFactory([this] { return MakeWavToMp3Job(); }, std::min(MostJobs, components_.EncoderJobLimit));
+        wavToMp3Jobs_.SetFactory([this] { return AnotherWavToMp3Job(); }, std::min(MostJobs, components_.EncoderJobLimit));
     batch_.Attach(mp3ToWavJobs_, wavToMp3Jobs_);
     ConnectDecoderEvents(codecEvents_, *components_.Decoder, mp3ToWav_);
     ConnectEncoderEvents(codecEvents_, *components_.Encoder, wavToMp3_);
 }
 
-namespace {
-// A conversion job with the codec it owns; the job's events go when it goes.
-struct DecoderJob {
-    DecoderJob(std::unique_ptr<TXaudioPlayer> made, const ProgramOptions &options, InfoView &info, TAudioInfo &musicInfo)
-        : decoder(std::move(made)), port(*decoder), conversion(options, port, info, musicInfo)
-    {
-        ConnectDecoderEvents(events, *decoder, conversion);
-    }
-    std::unique_ptr<TXaudioPlayer> decoder;
-    XaudioDecoderPort port;
-    Mp3ToWavConversion conversion;
-    EventLink events; // last: unbinds first
-};
-
-struct EncoderJob {
-    EncoderJob(std::unique_ptr<TGogoTea> made, const ProgramOptions &options, InfoView &info, TMMWave &wavInfo,
-               FileSystem &fileSystem)
-        : encoder(std::move(made)), port(*encoder), conversion(options, port, info, wavInfo, fileSystem)
-    {
-        ConnectEncoderEvents(events, *encoder, conversion);
-    }
-    std::unique_ptr<TGogoTea> encoder;
-    GogoEncoderPort port;
-    WavToMp3Conversion conversion;
-    EventLink events; // last: unbinds first
-};
-} // namespace
-
-std::shared_ptr<Conversion> ApplicationCore::MakeMp3ToWavJob()
+std::shared_ptr<Conversion> ApplicationCore::AnotherMp3ToWavJob()
 {
     std::unique_ptr<TXaudioPlayer> decoder = components_.MakeDecoder();
     if (!decoder)
@@ -107,19 +80,13 @@ std::shared_ptr<Conversion> ApplicationCore::MakeMp3ToWavJob()
         EqualizerOf<TXaudioPlayer> target(*player);
         tb::ApplyEqualizer(normalizing_, levels_, nullptr, &target);
     }
-    auto job = std::make_shared<DecoderJob>(std::move(decoder), options_, info_, *components_.MusicInfo);
     extraDecoders_.push_back(player);
-    return std::shared_ptr<Conversion>(job, &job->conversion);
+    return tb::MakeMp3ToWavJob(std::move(decoder), options_, info_, *components_.MusicInfo);
 }
 
-std::shared_ptr<Conversion> ApplicationCore::MakeWavToMp3Job()
+std::shared_ptr<Conversion> ApplicationCore::AnotherWavToMp3Job()
 {
-    std::unique_ptr<TGogoTea> encoder = components_.MakeEncoder();
-    if (!encoder)
-        return nullptr;
-    auto job = std::make_shared<EncoderJob>(std::move(encoder), options_, info_, *components_.wavInfo,
-                                            context_.fileSystem);
-    return std::shared_ptr<Conversion>(job, &job->conversion);
+    return tb::MakeWavToMp3Job(components_.MakeEncoder(), options_, info_, *components_.wavInfo, context_.fileSystem);
 }
 
 ApplicationCore::~ApplicationCore() = default;
@@ -173,6 +140,9 @@ void ApplicationCore::StartUp()
         // A folder that cannot be created shows when a conversion writes there.
         context_.fileSystem.createFolders(options_.Mp3Dir);
         context_.fileSystem.createFolders(options_.WavDir);
+        // What a crash left half-written in the folders we write to.
+        for (const QString &folder : {options_.Mp3Dir, options_.WavDir, context_.programFolder})
+            removeOrphanedTemporaries(folder);
         ApplyEqualizer(options_.IsNormalizing, options_.VolLevel);
         ApplyMenuSkin(options_.Skin);
         ApplyButtonSounds(options_.IsActiveSnd, options_.IsClickSnd);
@@ -183,6 +153,22 @@ void ApplicationCore::StartUp()
 
 void ApplicationCore::Exit()
 {
+    try {
+        SaveListsAtExit();
+    } catch (const std::exception &) {
+        // The first failure is shown and the program stays open, so the lists can still be saved
+        // elsewhere; after that Exit ends the program: the user knows, and is not asked again.
+        if (!exitSaveFailed_) {
+            exitSaveFailed_ = true;
+            throw;
+        }
+    }
+    StoreWindowPosition();
+    emit terminateRequested();
+}
+
+void ApplicationCore::SaveListsAtExit()
+{
     if (state_.ListsChanged) {
         if (!context_.fileSystem.fileExists(options_.LastPlayList)) {
             options_.LastPlayList = context_.programFolder + "default.lst";
@@ -190,11 +176,30 @@ void ApplicationCore::Exit()
             ini.WriteString(ProgramOptions::Section, "LastPlayList", options_.LastPlayList);
             ini.UpdateFile();
         }
-        // When this raises, the error is reported and the program stays open, so the user
-        // can still save the lists somewhere else.
         lists().SavePlayList(options_.LastPlayList, true);
     }
-    emit terminateRequested();
+}
+
+void ApplicationCore::SetWindowPosition(int32_t left, int32_t top)
+{
+    options_.WindowLeft = left;
+    options_.WindowTop = top;
+    windowMoved_ = true;
+}
+
+void ApplicationCore::StoreWindowPosition()
+{
+    if (!windowMoved_)
+        return; // where it opened: nothing new to keep
+    windowMoved_ = false;
+    // A convenience for the next start: a settings file that cannot be written keeps no one
+    // from ending the program, and the window then opens where it did this time.
+    try {
+        TAppIniFile ini(context_.programFolder);
+        options_.WriteWindowPosition(ini);
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+    }
 }
 
 void ApplicationCore::setEqualizerTargets(EqualizerTarget *mp3Player, EqualizerTarget *decoder)

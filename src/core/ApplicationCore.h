@@ -107,9 +107,15 @@ public:
     // The show step, once: clears the lists, reads the options, creates the output folders,
     // applies the options' effects and loads the last playlist.
     void StartUp();
-    // The exit sequence: saves the lists into the last playlist when they changed, then asks
-    // the program to end (terminateRequested).
+    // The exit sequence: saves the lists into the last playlist when they changed, stores where
+    // the window was, then asks the program to end (terminateRequested). A failing save is
+    // raised once a session (the program stays open); a later Exit ends the program whatever the
+    // save does.
     void Exit();
+    // Where the main window is, to be stored at exit; and storing it now (a window closed by
+    // the system's command).
+    void SetWindowPosition(int32_t left, int32_t top);
+    void StoreWindowPosition();
     // The convert button.
     void btnConvertClick() { batch_.btnConvertClick(); }
 
@@ -132,6 +138,8 @@ signals:
     // left (-1 until they can be estimated) and how many files run now. Hidden at its end.
     void batchProgressChanged(int filesDone, int filesTotal, double fraction, qint64 remainingMs, int running);
     void batchProgressHidden();
+    // A batch ended after running elapsedMs, with this summary (before its end message shows).
+    void batchEnded(const QString &summary, qint64 elapsedMs);
     // The window should repaint now (after a question, before a long step).
     void repaintRequested();
     void menuSkinApplied(int32_t skin);
@@ -140,6 +148,7 @@ signals:
 
 private:
     ListsPort &lists() const;
+    void SaveListsAtExit();
     void SetActivityState(ActivityStates state) override;
     // The window's part in a batch, turned into signals.
     ConversionListPort &List(int32_t doWhat) override { return lists().List(doWhat); }
@@ -154,9 +163,10 @@ private:
                                   view.running);
     }
     void HideBatchProgress() override { emit batchProgressHidden(); }
+    void BatchEnded(const QString &summary, int64_t elapsedMs) override { emit batchEnded(summary, elapsedMs); }
     // More jobs for a batch, each on a codec instance of its own.
-    std::shared_ptr<Conversion> MakeMp3ToWavJob();
-    std::shared_ptr<Conversion> MakeWavToMp3Job();
+    std::shared_ptr<Conversion> AnotherMp3ToWavJob();
+    std::shared_ptr<Conversion> AnotherWavToMp3Job();
 
     AppContext &context_;
     AppState state_;
@@ -180,6 +190,8 @@ private:
     bool equalizerApplied_ = false;
     std::vector<TXaudioPlayer *> extraDecoders_;
     ListsPort *lists_ = nullptr;
+    bool windowMoved_ = false; // since the window opened
+    bool exitSaveFailed_ = false;
     std::unique_ptr<PlayerAssembly> player_;
     // Last, so it goes first: the codecs' event slots are emptied before anything they reach.
     EventLink codecEvents_;

@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "platform/FileSystem.h"
+#include "platform/PathBytes.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QUrl>
@@ -12,13 +15,13 @@ QString LocalPathOf(const QUrl &url)
     const bool here = url.host().isEmpty() || url.host() == QLatin1String("localhost");
     if (!url.isLocalFile() || !here)
         return {};
-    return url.path(QUrl::FullyDecoded);
+    // Qt decodes escapes that are not UTF-8 into U+FFFD: the bytes are taken from the escapes.
+    return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
 }
 
 QStringList CommandLinePaths(const QStringList &names, const QString &workingFolder)
 {
     QStringList paths;
-    const QDir base(workingFolder);
     for (const QString &name : names) {
         if (name.isEmpty())
             continue;
@@ -28,13 +31,18 @@ QStringList CommandLinePaths(const QStringList &names, const QString &workingFol
             if (path.isEmpty())
                 continue;
         }
-        paths << QDir::cleanPath(base.absoluteFilePath(path));
+        // Joined as text: Qt's own path calls would pass the name through its lossy decoding.
+        paths << QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : withTrailingSlash(workingFolder) + path);
     }
     return paths;
 }
 
-QStringList ParseCommandLine(const QCoreApplication &app)
+QStringList ParseCommandLine(const QCoreApplication &app, int argc, char **argv)
 {
+    Q_UNUSED(app); // answers --help and --version through it
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << pathFromBytes(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Converts between MPEG audio and WAV files and plays them. Files and folders named here "
@@ -43,8 +51,8 @@ QStringList ParseCommandLine(const QCoreApplication &app)
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files or folders to add."),
                                  QStringLiteral("[FILE|FOLDER...]"));
-    parser.process(app);
-    return CommandLinePaths(parser.positionalArguments(), QDir::currentPath());
+    parser.process(arguments);
+    return CommandLinePaths(parser.positionalArguments(), workingFolder());
 }
 
 } // namespace tb

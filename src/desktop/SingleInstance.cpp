@@ -1,11 +1,14 @@
 #include "SingleInstance.h"
 
+#include "platform/PathBytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <memory>
 
 namespace tb {
@@ -83,12 +86,35 @@ void SingleInstance::listen()
     });
 }
 
+void SingleInstance::setLimits(int maxConnections, int idleMs)
+{
+    maxConnections_ = maxConnections;
+    idleMs_ = idleMs;
+}
+
 void SingleInstance::serve(QLocalSocket *client)
 {
+    // A later start says what it has at once; more connections than starts at once, or one that
+    // stays silent, is not one of ours and would only hold descriptors.
+    if (connections_ >= maxConnections_) {
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    ++connections_;
+    connect(client, &QObject::destroyed, this, [this] { --connections_; });
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    auto *idle = new QTimer(client);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, client, [client] {
+        client->abort();
+        client->deleteLater();
+    });
+    idle->start(idleMs_);
     // The bytes so far; freed with the connection, which goes with the client.
     auto received = std::make_shared<QByteArray>();
-    connect(client, &QLocalSocket::readyRead, this, [this, client, received] {
+    connect(client, &QLocalSocket::readyRead, this, [this, client, received, idle] {
+        idle->start(idleMs_);
         received->append(client->readAll());
         QStringList files;
         switch (DecodeHandOver(*received, files)) {
@@ -96,6 +122,7 @@ void SingleInstance::serve(QLocalSocket *client)
             return;
         case Decoded::Invalid:
             client->abort();
+            client->deleteLater();
             return;
         case Decoded::Complete:
             client->putChar(Taken);
@@ -110,7 +137,7 @@ QByteArray SingleInstance::EncodeHandOver(const QStringList &files)
 {
     QByteArray body;
     for (const QString &file : files)
-        body += file.toUtf8() + '\0';
+        body += pathToBytes(file) + '\0';
     return HandOverTag + '\n' + QByteArray::number(body.size()) + '\n' + body;
 }
 
@@ -138,7 +165,7 @@ SingleInstance::Decoded SingleInstance::DecodeHandOver(const QByteArray &message
         return Decoded::Invalid;
     for (const QByteArray &path : body.split('\0'))
         if (!path.isEmpty())
-            files << QString::fromUtf8(path);
+            files << pathFromBytes(path.toStdString());
     return Decoded::Complete;
 }
 

@@ -30,8 +30,16 @@ public:
     // The socket's path: one per user and program folder.
     static QString SocketPath(const QString &programFolder);
 
+    // At most this many connections are served at once, and one that sends nothing for this
+    // long is closed: a later start sends its whole message at once.
+    static constexpr int MaxConnections = 16;
+    static constexpr int IdleMs = 10000;
+    void setLimits(int maxConnections, int idleMs);
+    int connectionCount() const { return connections_; }
+
     // What a later start sends: the tag line, the body's size in bytes on a line, then each
-    // path in UTF-8 ended by a NUL (the one byte no path holds).
+    // path as the file system's bytes (see platform/PathBytes.h) ended by a NUL (the one byte no
+    // path holds).
     static QByteArray EncodeHandOver(const QStringList &files);
     enum class Decoded { Incomplete, Complete, Invalid };
     static Decoded DecodeHandOver(const QByteArray &message, QStringList &files);
@@ -47,6 +55,9 @@ private:
 
     QString socketPath_;
     QLocalServer *server_ = nullptr;
+    int maxConnections_ = MaxConnections;
+    int idleMs_ = IdleMs;
+    int connections_ = 0;
 };
 
 } // namespace tb

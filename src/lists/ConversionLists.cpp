@@ -81,6 +81,11 @@ void TConversionLists::AppendFile(int32_t doWhat, const QString &path, bool chec
     list(doWhat).addItem(text, path, checked);
 }
 
+void TConversionLists::AppendMissingFile(int32_t doWhat, const QString &path, bool checked)
+{
+    list(doWhat).addItem(ListItemText(path, QString::fromLatin1(NotFoundText)), path, checked);
+}
+
 void TConversionLists::ClearList(int32_t doWhat) { list(doWhat).clear(); }
 
 void TConversionLists::ClearLists()

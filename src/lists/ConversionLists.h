@@ -82,6 +82,9 @@ public:
     void ClearList(int32_t doWhat);
     // Appends the file with its name and size text; throws EFOpenError when it cannot be opened.
     void AppendFile(int32_t doWhat, const QString &path, bool checked);
+    // Appends a file that is not there now, with its name and NotFoundText in place of the size.
+    void AppendMissingFile(int32_t doWhat, const QString &path, bool checked);
+    static constexpr const char *NotFoundText = "not found";
     // Adds each file not yet in either list to the list its extension and DoWhat choose, checked.
     void AddFiles(const QStringList &files);
     // Whether either list holds the path, case ignored.

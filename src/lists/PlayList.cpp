@@ -73,10 +73,15 @@ void TPlayLists::loadList(TBigIniFile &ini, const QString &prefix, int32_t count
     for (int32_t number : ListSectionNumbers(ini, prefix, count)) {
         const QString section = prefix + QString::number(number);
         const QString path = ini.ReadString(section, QStringLiteral("File"), QString());
-        if (!context_.fileSystem.fileExists(path))
+        if (path.isEmpty())
             continue;
         const bool checked = ini.ReadBool(section, QStringLiteral("Checked"), true);
-        lists_.AppendFile(doWhat, path, checked);
+        // A file that is not there now (a drive unplugged, a folder renamed) stays in the list,
+        // shown as not found, until the user removes it: the next save keeps it.
+        if (!context_.fileSystem.fileExists(path))
+            lists_.AppendMissingFile(doWhat, path, checked);
+        else
+            lists_.AppendFile(doWhat, path, checked);
     }
 }
 

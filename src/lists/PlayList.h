@@ -25,7 +25,8 @@ public:
     // Writes both lists to the path; nothing when both are empty. An existing file is replaced
     // only after the user agreed, or without asking when `overwrite` is set and the file is a
     // playlist: a file of another kind is never replaced unasked. The old file stays whole
-    // when the new one cannot be written; a read-only file raises "File access denied".
+    // when the new one cannot be written; a read-only file raises "File access denied" with
+    // the path on the next line.
     void SavePlayList(const QString &path, bool overwrite);
 
     void btnOpenClick();

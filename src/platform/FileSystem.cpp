@@ -1,11 +1,13 @@
 #include "FileSystem.h"
 #include "PathBytes.h"
+#include "common/Temporaries.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +75,33 @@ QString unreadableFileReason(const QString &path)
         reason = QStringLiteral("not a regular file");
     ::close(fd);
     return reason;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st {};
+    return ::stat(pathToBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st {};
+    return ::stat(pathToBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int removeOrphanedTemporaries(const QString &folder)
+{
+    return codec::removeOrphanedTemporaries(pathToStdBytes(folder));
+}
+
+QString workingFolder()
+{
+    char *folder = ::getcwd(nullptr, 0);
+    if (!folder)
+        return {};
+    const QString path = pathFromBytes(folder);
+    std::free(folder);
+    return path;
 }
 
 QString executablePath()

@@ -33,6 +33,18 @@ public:
 // Never blocks, also on a named pipe.
 QString unreadableFileReason(const QString &path);
 
+// What the path names now, following links, on the bytes of the name: a regular file, a folder.
+bool isRegularFile(const QString &path);
+bool isFolder(const QString &path);
+
+// Removes the temporaries that our writers (converted files, settings, playlists) left in the
+// folder when their process ended before finishing them; nothing else is touched, also not the
+// temporaries of a program still running. Returns how many went.
+int removeOrphanedTemporaries(const QString &folder);
+
+// The working folder, byte for byte (see PathBytes.h); empty when it cannot be told.
+QString workingFolder();
+
 // The full path of the running executable.
 QString executablePath();
 

@@ -2,13 +2,11 @@
 
 #include "platform/Exception.h"
 #include "platform/PathBytes.h"
+#include "common/ReplacingFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tb {
@@ -38,9 +36,11 @@ QString runtimeErrorText(int error)
     }
 }
 
-namespace {
-[[noreturn]] void fail(int error) { throw EInOutError(runtimeErrorText(error)); }
+QString fileErrorText(const QString &text, const QString &path) { return text + QLatin1Char('\n') + displayPath(path); }
 
+QString fileErrorText(int error, const QString &path) { return fileErrorText(runtimeErrorText(error), path); }
+
+namespace {
 bool writeAll(int fd, const char *data, size_t size, size_t bufferSize)
 {
     while (size > 0) {
@@ -56,56 +56,29 @@ bool writeAll(int fd, const char *data, size_t size, size_t bufferSize)
     }
     return true;
 }
+
+[[noreturn]] void fail(const codec::ReplacingFile &file, const QString &path)
+{
+    // A failure without a system error number carries its own words.
+    if (file.errorNumber() == 0)
+        throw EInOutError(fileErrorText(QString::fromStdString(file.error()), path));
+    throw EInOutError(fileErrorText(file.errorNumber(), path));
+}
 } // namespace
 
 void writeFileAtomically(const QString &path, const std::string &content, size_t bufferSize)
 {
-    // Write beside the real file when the name is a link, so the link itself survives.
-    QByteArray targetName = pathToBytes(path);
-    struct stat link {};
-    if (::lstat(targetName.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char *real = ::realpath(targetName.constData(), nullptr)) {
-            targetName = real;
-            std::free(real);
-        }
+    codec::ReplacingFile file;
+    file.setDurable(true);
+    if (!file.create(pathToStdBytes(path)))
+        fail(file, path);
+    if (!writeAll(::fileno(file.stream()), content.data(), content.size(), bufferSize)) {
+        const int error = errno;
+        file.abandon();
+        throw EInOutError(fileErrorText(error, path));
     }
-
-    mode_t mode = 0644;
-    struct stat existing {};
-    if (::stat(targetName.constData(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            fail(EISDIR);
-        // A read-only file stays read-only, also for a user whom the system would let replace it.
-        if ((existing.st_mode & 0222) == 0 || ::access(targetName.constData(), W_OK) != 0)
-            fail(EACCES);
-        mode = existing.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        fail(errno);
-    }
-
-    QByteArray tempName = targetName + ".XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        fail(errno);
-    auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(tempName.constData());
-        fail(error);
-    };
-    if (!writeAll(fd, content.data(), content.size(), bufferSize))
-        abandon(errno);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(tempName.constData());
-        fail(error);
-    }
-    if (::rename(tempName.constData(), targetName.constData()) != 0) {
-        int error = errno;
-        ::unlink(tempName.constData());
-        fail(error);
-    }
+    if (!file.commit())
+        fail(file, path);
 }
 
 } // namespace tb

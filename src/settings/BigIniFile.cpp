@@ -46,11 +46,11 @@ void TBigIniFile::LoadFromFile()
         struct stat info {};
         if (fd >= 0 && (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))) {
             ::close(fd);
-            throw EInOutError(runtimeErrorText(EACCES));
+            throw EInOutError(fileErrorText(EACCES, fileName_));
         }
         if (fd < 0) {
             if (errno != ENOENT && errno != ENOTDIR)
-                throw EInOutError(runtimeErrorText(errno));
+                throw EInOutError(fileErrorText(errno, fileName_));
         } else {
             std::string content;
             std::string chunk(static_cast<size_t>(TextBufferSize), '\0');
@@ -62,7 +62,7 @@ void TBigIniFile::LoadFromFile()
                         continue;
                     int error = errno;
                     ::close(fd);
-                    throw EInOutError(runtimeErrorText(error));
+                    throw EInOutError(fileErrorText(error, fileName_));
                 }
                 if (got == 0)
                     break;

@@ -1,5 +1,8 @@
 #include "BMPSlider.h"
 
+#include "SkinAccessible.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +38,7 @@ void TepSliderThumb::mouseReleaseEvent(QMouseEvent *event) { slider_.thumbReleas
 
 TepBMPSlider::TepBMPSlider(QWidget *parent) : QWidget(parent), thumb_(new TepSliderThumb(*this))
 {
+    installSkinAccessibility();
     resize(140, 40);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -159,6 +163,10 @@ void TepBMPSlider::changeValue(int value, int thumbAt)
     if (value == value_)
         return;
     value_ = value;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, value_);
+        QAccessible::updateAccessibility(&changed);
+    }
     if (OnChange)
         OnChange(this);
 }
@@ -258,37 +266,124 @@ void TepBMPSlider::thumbReleased(QMouseEvent *event)
         OnThumbMouseUp(this, event->button(), thumb_->mapToParent(event->position().toPoint()));
 }
 
-void TepBMPSlider::keyPressEvent(QKeyEvent *event)
+void TepBMPSlider::beginStep()
 {
-    switch (event->key()) {
+    if (OnStepStart)
+        OnStepStart(this);
+}
+
+void TepBMPSlider::endStep()
+{
+    if (OnStepEnd)
+        OnStepEnd(this);
+}
+
+void TepBMPSlider::MoveByUser(int value)
+{
+    if (!isEnabled())
+        return;
+    beginStep();
+    setValue(value);
+    endStep();
+}
+
+void TepBMPSlider::StepByUser(bool up)
+{
+    if (!isEnabled())
+        return;
+    beginStep();
+    if (up)
+        StepUp();
+    else
+        StepDown();
+    endStep();
+}
+
+std::function<void()> TepBMPSlider::keyMove(const QKeyEvent &event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return nullptr;
+    switch (event.key()) {
     case Qt::Key_Home:
-        setValue(min_);
-        break;
+        return [this] { setValue(min_); };
     case Qt::Key_End:
-        setValue(max_);
-        break;
+        return [this] { setValue(max_); };
+    // Right and Up raise the value whichever way the slider lies, as on every slider.
     case Qt::Key_Right:
     case Qt::Key_Up:
+        return [this] { StepUp(); };
     case Qt::Key_Left:
-    case Qt::Key_Down: {
-        const bool up = horizontal() ? event->key() == Qt::Key_Right : event->key() == Qt::Key_Up;
-        const bool along = horizontal() ? (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)
-                                        : (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
-        if (!along) {
-            QWidget::keyPressEvent(event);
-            return;
-        }
-        if (up)
-            StepUp();
-        else
-            StepDown();
-        break;
-    }
+    case Qt::Key_Down:
+        return [this] { StepDown(); };
+    // Page Up and Page Down go to the next mark of PageSize above or below the value.
+    case Qt::Key_PageUp:
+        return [this] { setValue(pageSize_ * static_cast<int>(std::floor(double(value_) / pageSize_) + 1)); };
+    case Qt::Key_PageDown:
+        return [this] { setValue(pageSize_ * static_cast<int>(std::ceil(double(value_) / pageSize_) - 1)); };
     default:
+        return nullptr;
+    }
+}
+
+void TepBMPSlider::keyPressEvent(QKeyEvent *event)
+{
+    const std::function<void()> move = keyMove(*event);
+    if (!move) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    if (!keyStepping_) {
+        keyStepping_ = true;
+        beginStep();
+    }
+    move();
+}
+
+void TepBMPSlider::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!keyMove(*event)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || !keyStepping_)
+        return;
+    keyStepping_ = false;
+    endStep();
+}
+
+void TepBMPSlider::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // The key's release goes elsewhere now: the gesture ends here, so nothing waits for it.
+    if (keyStepping_) {
+        keyStepping_ = false;
+        endStep();
+    }
+}
+
+void TepBMPSlider::wheelEvent(QWheelEvent *event)
+{
+    const QPoint turn = event->angleDelta();
+    int delta = turn.y() != 0 ? turn.y() : -turn.x();
+    if (event->inverted())
+        delta = -delta;
+    // Fine-grained wheels and touchpads send parts of a notch; whole notches step.
+    wheelTurn_ += delta;
+    const int notches = wheelTurn_ / WheelNotch;
+    wheelTurn_ -= notches * WheelNotch;
+    event->accept();
+    if (notches == 0)
+        return;
+    beginStep();
+    for (int i = 0; i < std::abs(notches); ++i) {
+        if (notches > 0)
+            StepUp();
+        else
+            StepDown();
+    }
+    endStep();
 }
 
 void TepBMPSlider::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 // A slider that draws a thumb picture over a transparent track. Presses on the track step the
-// value towards the pointer (and repeat while held); the thumb is dragged; Home, End and the
-// arrow keys move it when focused. Presses on the track and on the thumb are reported apart.
+// value towards the pointer (and repeat while held); the thumb is dragged; Home, End, the arrow
+// keys and Page Up/Down move it when focused, and so does the mouse wheel. Presses on the track
+// and on the thumb are reported apart; a move by a key or the wheel is reported as a step.
 #pragma once
 
 #include "SkinTimer.h"
@@ -46,6 +47,7 @@ public:
 
     static constexpr int RepeatInterval = 400; // milliseconds between two steps of a held press
     static constexpr int Margin = 6;           // from each end of the slider to the thumb's travel
+    static constexpr int WheelNotch = 120;     // eighths of a degree in one notch of a mouse wheel
 
     explicit TepBMPSlider(QWidget *parent = nullptr);
 
@@ -59,6 +61,9 @@ public:
     void setValue(int value);
     int Increment() const { return increment_; }
     void setIncrement(int increment) { increment_ = increment > 0 ? increment : 1; }
+    // The step of Page Up and Page Down.
+    int PageSize() const { return pageSize_; }
+    void setPageSize(int size) { pageSize_ = size > 0 ? size : 1; }
     TSliderOptions Options() const { return options_; }
     void setOptions(TSliderOptions options);
     void setImageHThumb(const QImage &image);
@@ -76,6 +81,11 @@ public:
     TMouseEvent OnThumbMouseDown;
     TMouseMoveEvent OnThumbMouseMove;
     TMouseEvent OnThumbMouseUp;
+    // A move by a key, the wheel or an assistive tool is one gesture: OnStepStart comes before
+    // the value moves and OnStepEnd after its last move (a held key ends when it comes up), as
+    // OnMouseDown and OnMouseUp frame a press on the track.
+    TNotifyEvent OnStepStart;
+    TNotifyEvent OnStepEnd;
 
     // The thumb's travel L, its leading edge along the slider, and the thumb control.
     int TrackLength() const;
@@ -88,6 +98,9 @@ public:
     // One step up or down by Increment from the current value, to a multiple of Increment.
     void StepUp();
     void StepDown();
+    // One whole gesture to a value, or one step up or down, as an assistive tool asks.
+    void MoveByUser(int value);
+    void StepByUser(bool up);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -96,6 +109,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class TepSliderThumb;
@@ -115,9 +131,13 @@ private:
     // Which way a press at this point steps: +1 up, -1 down, 0 on the thumb.
     int sideOf(QPoint at) const;
     void repeatStep();
+    // What a key does to the value, or null for a key the slider does not take.
+    std::function<void()> keyMove(const QKeyEvent &event);
+    void beginStep();
+    void endStep();
 
     TSliderOrientation orientation_ = soHorizontal;
-    int min_ = 0, max_ = 100, value_ = 0, increment_ = 10;
+    int min_ = 0, max_ = 100, value_ = 0, increment_ = 10, pageSize_ = 25;
     TSliderOptions options_ = soShowFocus | soShowPoints | soSmooth;
     QImage hThumb_, vThumb_, hRuler_, vRuler_;
     int edgeSize_ = 2;
@@ -128,6 +148,8 @@ private:
     QPoint pointer_;       // where the held press on the track is now
     bool dragging_ = false;
     int grabOffset_ = 0;   // from the thumb's leading edge to where it was grabbed
+    bool keyStepping_ = false; // a slider key is held: its gesture ends when it comes up
+    int wheelTurn_ = 0;        // the part of a notch the wheel has turned so far
 };
 
 } // namespace tb

@@ -1,5 +1,10 @@
 #include "MorphButton.h"
 
+#include "SkinAccessible.h"
+#include "toolkit/PressKeys.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -9,10 +14,13 @@ namespace tb {
 
 TepMorphButton::TepMorphButton(const QString &name, QWidget *parent) : QWidget(parent)
 {
+    installSkinAccessibility();
     setObjectName(name);
     setVisible(false);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+    // The keyboard reaches it with Tab; a click with the mouse leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setTimer(std::make_unique<QtSkinTimer>());
 }
 
@@ -94,11 +102,33 @@ QImage TepMorphButton::KeyedOut(const QImage &picture)
     return out;
 }
 
+void TepMorphButton::setHint(const QString &hint)
+{
+    hint_ = hint;
+    updateToolTip();
+}
+
+void TepMorphButton::setShortcutText(const QString &keys)
+{
+    shortcut_ = keys;
+    updateToolTip();
+}
+
+void TepMorphButton::updateToolTip()
+{
+    setToolTip(shortcut_.isEmpty() ? hint_ : hint_ + " (" + shortcut_ + ")");
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
 QImage TepMorphButton::currentPicture() const
 {
     if (up_.isNull() || active_.isNull())
         return {};
-    QImage picture = pressed_ && inside_ && !down_.isNull() ? down_ : Blend(up_, active_, fade_);
+    const bool down = (pressed_ && inside_) || keyPressed_;
+    QImage picture = down && !down_.isNull() ? down_ : Blend(up_, active_, fade_);
     if (glyphsTransparent_)
         picture = KeyedOut(picture);
     picture.setDevicePixelRatio(up_.devicePixelRatio());
@@ -246,16 +276,105 @@ void TepMorphButton::hideEvent(QHideEvent *event)
     // A hidden button loses the mouse: a press it was holding can only end outside, unclicked.
     pressed_ = false;
     inside_ = false;
+    keyPressed_ = false;
 }
 
-void TepMorphButton::click()
+bool TepMorphButton::event(QEvent *event)
 {
-    if (!isEnabled())
+    return keepFromShortcuts(event, isPressKey) || QWidget::event(event);
+}
+
+void TepMorphButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(*event)) {
+        QWidget::keyPressEvent(event);
         return;
+    }
+    // A held key repeats its press; the button stays down until the key comes up.
+    if (!event->isAutoRepeat() && !keyPressed_ && !pressed_)
+        keyDown();
+    event->accept();
+}
+
+void TepMorphButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!isPressKey(*event)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat() && keyPressed_)
+        keyUp(true);
+    event->accept();
+}
+
+// A press by the keyboard behaves as the left mouse button pressed and released over the centre.
+void TepMorphButton::keyDown()
+{
+    keyPressed_ = true;
+    if (!down_.isNull()) {
+        timer_->stop();
+        repaint();
+    }
+    if (QAccessible::isActive()) {
+        QAccessible::State pressedState;
+        pressedState.pressed = true;
+        QAccessibleStateChangeEvent changed(this, pressedState);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (OnMouseDown)
+        OnMouseDown(this, Qt::LeftButton, rect().center(), mapToGlobal(rect().center()));
+}
+
+void TepMorphButton::keyUp(bool click)
+{
+    keyPressed_ = false;
+    if (!down_.isNull() && !timer_->isActive())
+        repaint();
+    if (!click)
+        return;
+    // The handlers may open a dialog or hide the window: they come last, in the mouse's order.
+    QPointer<TepMorphButton> alive(this);
     if (clickSound_)
         clickSound_->Play();
     if (OnClick)
         OnClick(this);
+    if (alive && OnMouseUp)
+        OnMouseUp(this, Qt::LeftButton, rect().center(), mapToGlobal(rect().center()));
+}
+
+void TepMorphButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (OnEnter)
+        OnEnter(this, event->reason());
+}
+
+void TepMorphButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // The key that pressed the button can no longer release it here: the press ends unclicked,
+    // and no release is reported (it would pop up the help menu after the focus has gone).
+    if (keyPressed_)
+        keyUp(false);
+    if (OnExit)
+        OnExit(this, event->reason());
+}
+
+void TepMorphButton::click()
+{
+    if (!isEnabled() || keyPressed_ || pressed_)
+        return;
+    keyDown();
+    keyUp(true);
+}
+
+void TepMorphButton::takeFocus(Qt::FocusReason reason)
+{
+    if (!isEnabled())
+        return;
+    if (isHidden())
+        setVisible(true);
+    setFocus(reason);
 }
 
 } // namespace tb

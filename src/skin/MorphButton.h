@@ -1,6 +1,7 @@
 // A hover image button: hidden over its picture in the skin until the window shows it, it
 // fades from its up image to its active image while the mouse is over it, shows its down image
-// while pressed, and plays a hover sound and a click sound.
+// while pressed, and plays a hover sound and a click sound. It takes the keyboard focus from Tab
+// (showing itself to do so), and Space or Enter press it as the left mouse button does.
 #pragma once
 
 #include "SkinTimer.h"
@@ -20,6 +21,7 @@ public:
     using TNotifyEvent = std::function<void(TepMorphButton *Sender)>;
     using TMouseEvent = std::function<void(TepMorphButton *Sender, Qt::MouseButton Button, QPoint pos, QPoint globalPos)>;
     using TMouseMoveEvent = std::function<void(TepMorphButton *Sender, QPoint pos)>;
+    using TFocusEvent = std::function<void(TepMorphButton *Sender, Qt::FocusReason Reason)>;
 
     static constexpr unsigned DefaultInterval = 100;
     static constexpr double FadeStep = 0.1;
@@ -47,10 +49,18 @@ public:
     void setClickSound(TepWavePlayer *sound) { clickSound_ = sound; }
     TepWavePlayer *ActiveSound() const { return activeSound_; }
     void setActiveSound(TepWavePlayer *sound) { activeSound_ = sound; }
-    void setHint(const QString &hint) { setToolTip(hint); }
+    // The hint names the button (its tooltip and its accessible name); the shortcut, when it has
+    // one, is added to the tooltip in brackets: "Play checked files. (Space)".
+    const QString &Hint() const { return hint_; }
+    void setHint(const QString &hint);
+    const QString &ShortcutText() const { return shortcut_; }
+    void setShortcutText(const QString &keys);
 
-    // As if the left button were pressed and released over the button.
+    // As if the left button were pressed and released over the button: the down image, then
+    // OnMouseDown, the click sound, OnClick and OnMouseUp, at the button's centre.
     void click();
+    // Takes the keyboard focus, showing the button first when it is hidden over its picture.
+    void takeFocus(Qt::FocusReason reason);
 
     TNotifyEvent OnClick;
     TNotifyEvent OnMouseEnter;
@@ -58,10 +68,13 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    // The keyboard focus comes (OnEnter) and goes (OnExit).
+    TFocusEvent OnEnter;
+    TFocusEvent OnExit;
 
     // The fade factor from 0 (up image) to 1 (active image), and the button's state.
     double fade() const { return fade_; }
-    bool pressed() const { return pressed_; }
+    bool pressed() const { return pressed_ || keyPressed_; }
     bool mouseInside() const { return inside_; }
     bool fading() const { return timer_->isActive(); }
     // Tests drive the fade with a timer of their own.
@@ -76,6 +89,8 @@ public:
     static QImage KeyedOut(const QImage &picture);
 
 protected:
+    // The keys that press the button are its own, before any shortcut of the window.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -83,9 +98,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Fade { None, In, Out };
+    void keyDown();
+    void keyUp(bool click);
+    void updateToolTip();
     void pointerEntered();
     void pointerLeft();
     void startFade(Fade direction);
@@ -99,6 +121,8 @@ private:
     double fade_ = 0;
     bool pressed_ = false;
     bool inside_ = false;
+    bool keyPressed_ = false; // Space or Enter is held down on the focused button
+    QString hint_, shortcut_;
     Fade direction_ = Fade::None;
     std::unique_ptr<SkinTimer> timer_;
 };

@@ -1,5 +1,6 @@
 #include "SkinImage.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -46,6 +47,35 @@ void TSkinImage::mouseReleaseEvent(QMouseEvent *event)
         OnMouseUp(this, event->button(), event->position().toPoint(), event->globalPosition().toPoint());
 }
 
+void WindowDrag::press(QPoint globalPos)
+{
+    pressed_ = true;
+    following_ = false;
+    pressedAt_ = globalPos;
+}
+
+void WindowDrag::move(QPoint globalPos)
+{
+    if (!pressed_)
+        return;
+    if (following_) {
+        window_.window()->move(globalPos - grab_);
+        return;
+    }
+    if ((globalPos - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // From where the press was, so the window keeps its place under the pointer.
+    begin(pressedAt_);
+    if (following_)
+        window_.window()->move(globalPos - grab_);
+}
+
+void WindowDrag::release()
+{
+    pressed_ = false;
+    following_ = false;
+}
+
 void WindowDrag::begin(QPoint globalPos)
 {
     QWidget *window = window_.window();
@@ -53,17 +83,13 @@ void WindowDrag::begin(QPoint globalPos)
         grabber->releaseMouse();
     QWindow *handle = window->windowHandle();
     if (handle && handle->startSystemMove()) {
-        following_ = false;
+        // The platform moves the window now and keeps the button's release to itself.
+        pressed_ = following_ = false;
         return;
     }
     following_ = true;
     grab_ = globalPos - window->frameGeometry().topLeft();
 }
 
-void WindowDrag::follow(QPoint globalPos)
-{
-    if (following_)
-        window_.window()->move(globalPos - grab_);
-}
 
 } // namespace tb

@@ -32,19 +32,29 @@ private:
     QImage picture_;
 };
 
-// Moves a window with the mouse: the platform's own move when it offers one, else the window
-// follows the pointer until the button is released.
+// Moves a window with the mouse. The move begins only once the pointer has gone the drag
+// distance with the button held, so a click moves nothing and leaves nothing pending; then the
+// platform's own move takes over when it offers one, else the window follows the pointer until
+// the button is released.
 class WindowDrag {
 public:
     explicit WindowDrag(QWidget &window) : window_(window) {}
-    void begin(QPoint globalPos);
-    void follow(QPoint globalPos);
-    void end() { following_ = false; }
+    // The left button went down at globalPos.
+    void press(QPoint globalPos);
+    // The pointer moved with the left button held.
+    void move(QPoint globalPos);
+    // The button came up.
+    void release();
+    bool pressed() const { return pressed_; }
     bool following() const { return following_; }
 
 private:
+    void begin(QPoint globalPos);
+
     QWidget &window_;
+    bool pressed_ = false;
     bool following_ = false;
+    QPoint pressedAt_;
     QPoint grab_; // from the window's top-left corner to the pointer
 };
 

@@ -1,5 +1,7 @@
 #include "CheckListBox.h"
 
+#include "PressKeys.h"
+
 #include <QApplication>
 #include <QItemSelection>
 #include <QPainter>
@@ -170,6 +172,12 @@ TCheckListBox::TCheckListBox(QWidget *parent) : QListView(parent), model_(new Ch
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(model_, &CheckListModel::checkToggledByUser, this, &TCheckListBox::checkBoxToggled);
+}
+
+bool TCheckListBox::event(QEvent *event)
+{
+    const auto space = [](const QKeyEvent &key) { return key.key() == Qt::Key_Space && isPressKey(key); };
+    return keepFromShortcuts(event, space) || QListView::event(event);
 }
 
 void TCheckListBox::clear()

@@ -101,6 +101,10 @@ signals:
     void checkBoxToggled(int row); // by the user, with the mouse or the space key
     void itemRemoved(int row);
 
+protected:
+    // Space toggles the current item's check box: the list keeps it before any shortcut of the window.
+    bool event(QEvent *event) override;
+
 private:
     QModelIndex rowIndex(int row) const { return model_->index(row, 0); }
 

@@ -204,6 +204,9 @@ void TMMWaveOut::BufferDone(uintptr_t tag)
         return;
     if (stage_ == Stage::StopIssued || stage_ == Stage::StopDeferred || !IsPlaying())
         return;
+    // A device that fails returns its buffers unplayed: playback ends here, and says why.
+    if (const std::string error = device_ ? device_->lastError() : std::string(); !error.empty())
+        RaiseDeviceError("WaveOutWrite", QString::fromLocal8Bit(error.c_str()));
     HandleDone();
 }
 

@@ -1,6 +1,7 @@
 // Files and folders dropped from a file manager on the real main window (offscreen): the drag
 // events go to the window as the window system delivers them, and find the list area themselves.
 #include "app/FileDropTarget.h"
+#include "platform/PathBytes.h"
 #include "support/AppFixture.h"
 #include "toolkit/CheckListBox.h"
 #include "skin/MorphButton.h"
@@ -11,6 +12,9 @@
 #include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tb;
 using tb::test::AppFixture;
@@ -98,6 +102,19 @@ TEST_F(FileDrop, FilesAndAFolderLandInTheirListsInOrder)
     EXPECT_TRUE(window->state().ListsChanged);
     EXPECT_EQ(window->state().DoWhat, dwMp3ToWav) << "the active list stays in front";
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FileDrop, NamesThatAreNotUtf8ArriveUnderTheirOwnBytes)
+{
+    // A file manager sends such a name percent-encoded byte for byte.
+    const std::string bytes = folder.path().toStdString() + "caf\xE9.mp3";
+    const int fd = ::open(bytes.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString encoded = "file://" + QString::fromLatin1(QByteArray(bytes.c_str()).toPercentEncoding("/"));
+    ASSERT_TRUE(drop({encoded}));
+    EXPECT_EQ(paths(*window->lstMp3Wav), QStringList{pathFromBytes(bytes)});
+    EXPECT_EQ(window->lstMp3Wav->item(0).text, QString::fromUtf8("caf\uFFFD.mp3 -- 0Bytes"));
 }
 
 TEST_F(FileDrop, RoutingFollowsTheActiveListAsAddDoes)

@@ -4,6 +4,7 @@
 #include "app/MainLayout.h"
 #include "lists/ConversionLists.h"
 #include "support/AppFixture.h"
+#include "support/WriterProcess.h"
 #include "skin/WavePlayer.h"
 #include "toolkit/CheckListBox.h"
 #include "skin/BMPSlider.h"
@@ -19,6 +20,8 @@
 using namespace tb;
 using tb::test::AppFixture;
 using tb::test::TempDir;
+
+using tb::test::WriterProcess;
 
 namespace {
 
@@ -81,6 +84,31 @@ TEST_F(MainFrmTest, OutputFoldersFromTheSettingsGetASlashAndTheirParents)
     EXPECT_TRUE(QFileInfo(folder.file("out/deep/mp3")).isDir());
 }
 
+TEST_F(MainFrmTest, AStartRemovesWhatAKilledConversionLeftAndNothingElse)
+{
+    // Conversions and a settings write killed part way (kill -9), in each folder we write to.
+    QDir().mkpath(folder.file("Wav"));
+    QDir().mkpath(folder.file("Mp3"));
+    QStringList orphans;
+    for (const char *destination : {"Wav/song.wav", "Mp3/take.mp3", "kestrel-settings.ini"}) {
+        WriterProcess killed({"hold", folder.file(destination).toStdString()});
+        orphans << QString::fromStdString(killed.readLine());
+        killed.killNow();
+        ASSERT_TRUE(QFile::exists(orphans.back())) << destination;
+    }
+    // A conversion still running in another program, and hidden files of other kinds.
+    WriterProcess running({"hold", folder.file("Wav/other.wav").toStdString()});
+    const QString live = QString::fromStdString(running.readLine());
+    const QString notes = folder.write("Wav/.notes", "mine"), older = folder.write("Wav/.song.wav.Ab12Cd", "?");
+    TMainFrm &frm = create();
+    frm.show();
+    for (const QString &orphan : orphans)
+        EXPECT_FALSE(QFile::exists(orphan)) << orphan.toStdString();
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_EQ(TempDir::read(notes), "mine");
+    EXPECT_EQ(TempDir::read(older), "?");
+}
+
 TEST_F(MainFrmTest, FolderCreationFailureIsSilent)
 {
     fileSystem.failCreateFolders = true;
@@ -115,19 +143,21 @@ TEST_F(MainFrmTest, LastPlayListInAVanishedFolderFallsBackToDefaultLst)
     EXPECT_EQ(ini.ReadString("Options", "LastPlayList", ""), folder.file("default.lst"));
 }
 
-TEST_F(MainFrmTest, StartThenExitRewritesTheLastPlaylistWithoutTheDeletedFiles)
+TEST_F(MainFrmTest, StartThenExitKeepsTheEntriesWhoseFilesAreMissingNow)
 {
+    // A file that is briefly away (an unplugged drive) never leaves the playlist by itself.
     const QString a = folder.write("a.mp3", "aaa"), gone = folder.write("gone.mp3", "g"), w = folder.write("w.wav", "ww");
     const QString lst = folder.write("default.lst", playList({a, gone}, {w}, 1));
     QFile::remove(gone);
     TMainFrm &frm = create();
     frm.show();
-    EXPECT_EQ(paths(*frm.lstMp3Wav), QStringList{a});
+    EXPECT_EQ(paths(*frm.lstMp3Wav), (QStringList{a, gone}));
+    EXPECT_EQ(frm.lstMp3Wav->item(1).text, "gone.mp3 -- not found");
     EXPECT_EQ(paths(*frm.lstWavMp3), QStringList{w});
     EXPECT_EQ(frm.state().DoWhat, dwWavToMp3);
     EXPECT_TRUE(frm.state().ListsChanged);
     frm.btnExitClick();
-    EXPECT_EQ(TempDir::read(lst), playList({a}, {w}, 1));
+    EXPECT_EQ(TempDir::read(lst), playList({a, gone}, {w}, 1));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -226,6 +256,36 @@ TEST_F(MainFrmTest, ExitWithoutChangesWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(settingsFile()));
 }
 
+TEST_F(MainFrmTest, TheWindowReopensWhereItWasWhenThatIsOnAScreen)
+{
+    TMainFrm &first = create();
+    first.show();
+    const QPoint centred = first.pos();
+    first.move(centred + QPoint(-40, 25));
+    first.btnExitClick();
+    {
+        TBiggerIniFile ini(settingsFile());
+        EXPECT_EQ(ini.ReadInteger("Options", "WindowLeft", -1), centred.x() - 40);
+        EXPECT_EQ(ini.ReadInteger("Options", "WindowTop", -1), centred.y() + 25);
+    }
+    close();
+
+    TMainFrm &second = create();
+    second.show();
+    EXPECT_EQ(second.pos(), centred + QPoint(-40, 25));
+    close();
+
+    // A place no screen shows any more (a screen unplugged since): it opens centred.
+    folder.write(QFileInfo(settingsFile()).fileName(), "[Options]\r\nWindowLeft=9000\r\nWindowTop=-7000\r\n");
+    TMainFrm &third = create();
+    third.show();
+    EXPECT_EQ(third.pos(), centred);
+    // Left where it opened, it keeps what was stored.
+    third.btnExitClick();
+    TBiggerIniFile ini(settingsFile());
+    EXPECT_EQ(ini.ReadInteger("Options", "WindowLeft", -1), 9000);
+}
+
 TEST_F(MainFrmTest, ExitWhileConvertingDoesNotAsk)
 {
     TMainFrm &frm = create();
@@ -247,8 +307,13 @@ TEST_F(MainFrmTest, ReadOnlySettingsFileReportsItsErrorAndTheProgramKeepsRunning
     int terminated = 0;
     QObject::connect(&frm, &TMainFrm::terminateRequested, [&] { ++terminated; });
     ErrorReport::run([&] { frm.btnExitClick(); });
-    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied\n" + ini});
     EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(TempDir::read(ini), QByteArray("[Options]\r\nSkin=1\r\n"));
+    // Told once: the next Exit ends the program without the same message again.
+    ErrorReport::run([&] { frm.btnExitClick(); });
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(terminated, 1);
     EXPECT_EQ(TempDir::read(ini), QByteArray("[Options]\r\nSkin=1\r\n"));
     ::chmod(QFile::encodeName(ini).constData(), 0644);
 }
@@ -258,7 +323,7 @@ TEST_F(MainFrmTest, UnreadableSettingsFileIsReportedAndTheRestOfTheShowStepSkipp
     QDir(folder.path()).mkdir(QFileInfo(settingsFile()).fileName()); // a folder where the file should be
     TMainFrm &frm = create();
     frm.show();
-    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied\n" + settingsFile()});
     EXPECT_FALSE(QFileInfo(folder.file("Mp3")).isDir());
 }
 
@@ -270,7 +335,8 @@ TEST_F(MainFrmTest, ButtonsSitAtTheirPlacesWithTheirHints)
         TepMorphButton *b = frm.button(place.name);
         ASSERT_NE(b, nullptr) << place.name;
         EXPECT_EQ(b->geometry(), place.rect) << place.name;
-        EXPECT_EQ(b->toolTip(), QString(place.hint)) << place.name;
+        EXPECT_EQ(b->Hint(), QString(place.hint)) << place.name;
+        EXPECT_TRUE(b->toolTip().startsWith(QString(place.hint))) << place.name;
     }
     EXPECT_EQ(frm.button("btnPrevious")->geometry().right(), 107);
 }

@@ -389,7 +389,7 @@ TEST_F(OptionsFrmTest, AFailedWriteKeepsTheDialogOpenAndAppliesNothing)
     dlg.cbxSkin->setCurrentIndex(3);
     effects.calls.clear();
     dlg.btnOK->click(); // the application's error report shows the failure
-    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"File access denied\n" + settingsFile()});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(effects.calls.isEmpty());
     EXPECT_EQ(options.Skin, 3); // copied before the write failed

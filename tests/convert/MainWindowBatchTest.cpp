@@ -185,10 +185,11 @@ TEST_F(MainWindowBatch, ClosingDuringABatchLeavesNoPartialFiles)
 {
     {
         TMainFrm &frm = start();
-        // Long enough that neither codec could finish before the window goes.
-        add(frm, dwMp3ToWav, mpeg(mpegKind("stereo"), 60.0));
+        // Long enough that the decoder cannot finish before the window goes, which is as soon
+        // as it writes (its progress comes only a few times a second).
+        add(frm, dwMp3ToWav, mpeg(mpegKind("stereo"), 300.0));
         convert(frm, true);
-        waitUntil([&] { return frm.labCurrentTime->text() != "00:00:00"; });
+        waitUntil([&] { return !names("Wav").isEmpty(); });
         close();
         EXPECT_TRUE(names("Wav").isEmpty()) << names("Wav").join(", ").toStdString();
     }

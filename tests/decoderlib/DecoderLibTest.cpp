@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tb::test;
 
@@ -30,6 +31,17 @@ protected:
         session.send(XA_MSG_COMMAND_INPUT_OPEN, in.toStdString());
         session.send(XA_MSG_COMMAND_PLAY);
         return session.waitForState(XA_PLAYER_STATE_EOF);
+    }
+
+    // Opens both ends and holds the player paused with its output begun, before it can finish
+    // (Pause follows Play before the player takes either).
+    void startHeld(const QString &in, const QString &out)
+    {
+        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
+        session.send(XA_MSG_COMMAND_INPUT_OPEN, in.toStdString());
+        session.send(XA_MSG_COMMAND_PLAY);
+        session.send(XA_MSG_COMMAND_PAUSE);
+        ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
     }
 
     // Every name in the folder, hidden ones included: nothing half-written may be left behind.
@@ -84,13 +96,21 @@ TEST_P(DecodesEveryKind, WavHoldsExactlyWhatLibmpg123Decodes)
 INSTANTIATE_TEST_SUITE_P(Kinds, DecodesEveryKind,
                          ::testing::Values("stereo", "mono", "mpeg2", "mpeg25", "vbr", "freeformat", "layer2"));
 
-TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEnd)
+TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEndAtARateADisplayFollows)
 {
-    QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 2.5);
+    QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 30.0);
     session.sendI(XA_MSG_SET_INPUT_TIMECODE_GRANULARITY, 100);
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(convert(mp3, dir.file("out.wav")));
+    const double seconds = clock.nsecsElapsed() / 1e9;
     auto timecodes = session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE);
-    ASSERT_GE(timecodes.size(), 20u); // every 100 ms
+    auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    // Decoding runs far ahead of real time, yet progress comes at most 15 times a second (a
+    // timecode and a position each time), with the reports at the opening, the start and the end
+    // on top.
+    EXPECT_LE(timecodes.size() + positions.size(), 2 * (15 * seconds + 3)) << seconds << " s";
+    ASSERT_GE(timecodes.size(), 2u);
     int last = -1;
     for (const Note &n : timecodes) {
         int ms = (n.message.timecode.h * 3600 + n.message.timecode.m * 60 + n.message.timecode.s) * 1000 +
@@ -98,8 +118,7 @@ TEST_F(DecoderLib, TimecodesAndPositionsRiseToTheEnd)
         EXPECT_GE(ms, last);
         last = ms;
     }
-    EXPECT_EQ(last, 2500);
-    auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    EXPECT_EQ(last, 30000);
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back().message.position.offset, positions.back().message.position.range);
     // The end of the input comes after the last timecode.
@@ -294,9 +313,18 @@ TEST_F(DecoderLib, TruncatedFileDecodesWhatIsThereThenTheNextFile)
     QString whole = makeMpeg(dir.path(), mpegKind("stereo"), 2.0);
     QByteArray bytes = TempDir::read(whole);
     QString cut = dir.write("cut.mp3", bytes.left(bytes.size() / 2 + 77)); // ends inside a frame
+    session.sendI(XA_MSG_SET_INPUT_POSITION_RANGE, 1000);
     ASSERT_TRUE(convert(cut, dir.file("cut.wav")));
     expectWavEqualsReference(dir.file("cut.wav"), cut);
-    EXPECT_GT(readWav(dir.file("cut.wav")).samples.size(), 0u);
+    const WavFile wav = readWav(dir.file("cut.wav"));
+    EXPECT_GT(wav.samples.size(), 0u);
+    // The Info tag promised 2 seconds; the length reported last is what was there.
+    const auto durations = session.notesWithCode(XA_MSG_NOTIFY_STREAM_DURATION);
+    ASSERT_FALSE(durations.empty());
+    EXPECT_EQ(durations.back().message.duration.duration, wav.samples.size() / 2 / wav.rate);
+    const auto positions = session.notesWithCode(XA_MSG_NOTIFY_INPUT_POSITION);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back().message.position.offset, 1000u) << "the position reaches the end";
     ASSERT_TRUE(convert(whole, dir.file("whole.wav")));
     expectWavEqualsReference(dir.file("whole.wav"), whole);
 }
@@ -308,11 +336,103 @@ TEST_F(DecoderLib, GarbageAfterGoodFramesEndsTheInputWithoutLosingThem)
     QByteArray garbage(100000, '\x5a');
     QString damaged = dir.write("damaged.mp3", bytes + garbage);
     ASSERT_TRUE(convert(damaged, dir.file("damaged.wav")));
+    // Junk behind the last frame is no damage to the audio: the stream simply ends.
+    EXPECT_EQ(session.count(XA_MSG_NOTIFY_ERROR), 0);
     Pcm good = referenceDecode(whole);
     WavFile wav = readWav(dir.file("damaged.wav"));
     ASSERT_TRUE(wav.valid);
     ASSERT_GE(wav.samples.size(), good.samples.size() - 1152 * 2 * 2);
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.begin() + 44100, good.samples.begin()));
+}
+
+// A source that breaks off part way: damage with more audio behind it, or a file cut short while
+// it is read. Whether or not a file exists at the destination, the failure is reported with its
+// reason, nothing takes the destination's name and no temporary stays behind.
+enum class Breaks { GarbageMidStream, CutShortWhileRead };
+struct BrokenSource {
+    const char *name;
+    Breaks breaks;
+    bool outputExists;
+};
+void PrintTo(const BrokenSource &source, std::ostream *out) { *out << source.name; }
+
+class BrokenSourceReplacesNothing : public DecoderLib, public ::testing::WithParamInterface<BrokenSource> {};
+
+TEST_P(BrokenSourceReplacesNothing, ReportsTheFailureAndLeavesTheDestinationAsItWas)
+{
+    const BrokenSource &param = GetParam();
+    const QString out = dir.file("song.wav");
+    const QByteArray earlier("RIFF an earlier, good conversion");
+    if (param.outputExists)
+        dir.write("song.wav", earlier);
+    QString source;
+    if (param.breaks == Breaks::GarbageMidStream) {
+        const QByteArray good = TempDir::read(makeMpeg(dir.path(), mpegKind("stereo"), 4.0, "good"));
+        // Far more junk than a decoder looks through for the next frame, and good frames after it.
+        source = dir.write("song.mp3", good.left(good.size() / 2) + QByteArray(100000, '\x5a') + good.mid(good.size() / 2));
+        session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + out.toStdString());
+        session.send(XA_MSG_COMMAND_INPUT_OPEN, source.toStdString());
+        session.send(XA_MSG_COMMAND_PLAY);
+    } else {
+        source = makeMpeg(dir.path(), mpegKind("stereo"), 120.0, "song");
+        // Opened and being read, then the file loses its second half, then decoding goes on.
+        startHeld(source, out);
+        ASSERT_TRUE(QFile::resize(source, QFileInfo(source).size() / 2));
+        session.send(XA_MSG_COMMAND_PLAY);
+    }
+    ASSERT_TRUE(session.waitFor([&] { return session.count(XA_MSG_NOTIFY_ERROR) > 0; }));
+    ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_STOPPED));
+    session.deliverFor(200);
+    auto errors = session.notesWithCode(XA_MSG_NOTIFY_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text1.rfind("cannot decode \"" + source.toStdString() + "\": ", 0), 0u) << errors[0].text1;
+    if (param.breaks == Breaks::CutShortWhileRead) {
+        EXPECT_NE(errors[0].text1.find("cut short"), std::string::npos) << errors[0].text1;
+    }
+    // A broken stream is no end of the input.
+    for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_PLAYER_STATE))
+        EXPECT_NE(n.message.state.state, XA_PLAYER_STATE_EOF);
+    if (param.outputExists) {
+        EXPECT_EQ(TempDir::read(out), earlier);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    for (const QString &name : names())
+        EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
+
+    // The player goes on with the next file as usual.
+    QString next = makeMpeg(dir.path(), mpegKind("mono"), 1.0, "next");
+    ASSERT_TRUE(convert(next, dir.file("next.wav")));
+    expectWavEqualsReference(dir.file("next.wav"), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BrokenSourceReplacesNothing,
+    ::testing::Values(BrokenSource{"garbageMidStreamOverExisting", Breaks::GarbageMidStream, true},
+                      BrokenSource{"garbageMidStreamNoOutput", Breaks::GarbageMidStream, false},
+                      BrokenSource{"cutShortWhileReadOverExisting", Breaks::CutShortWhileRead, true},
+                      BrokenSource{"cutShortWhileReadNoOutput", Breaks::CutShortWhileRead, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A link at the destination: the user's own is followed (the file it names gets the WAV), one
+// another user made is replaced by the WAV and its target left alone.
+TEST_F(DecoderLib, ALinkAtTheDestinationIsFollowedOnlyWhenTheUserMadeIt)
+{
+    QString mp3 = makeMpeg(dir.path(), mpegKind("mono"), 1.0, "song");
+    const QString kept = dir.write("kept.wav", "RIFF mine");
+    ASSERT_TRUE(QFile::link(kept, dir.file("own.wav")));
+    ASSERT_TRUE(convert(mp3, dir.file("own.wav")));
+    EXPECT_TRUE(QFileInfo(dir.file("own.wav")).isSymLink());
+    expectWavEqualsReference(kept, mp3);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can only be made as root";
+    const QString precious = dir.write("precious.txt", "precious");
+    ASSERT_TRUE(QFile::link(precious, dir.file("foreign.wav")));
+    ASSERT_EQ(::lchown(QFile::encodeName(dir.file("foreign.wav")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(convert(mp3, dir.file("foreign.wav")));
+    EXPECT_FALSE(QFileInfo(dir.file("foreign.wav")).isSymLink());
+    expectWavEqualsReference(dir.file("foreign.wav"), mp3);
+    EXPECT_EQ(TempDir::read(precious), "precious");
 }
 
 // --- Bad output --------------------------------------------------------------------------------
@@ -390,18 +510,8 @@ TEST_F(DecoderLib, FullDiskIsReportedStopsTheDecodingAndKeepsTheEarlierFile)
 TEST_F(DecoderLib, StopWhileDecodingRemovesWhatWasWritten)
 {
     QString mp3 = makeMpeg(dir.path(), mpegKind("stereo"), 120.0, "long");
-    session.send(XA_MSG_COMMAND_OUTPUT_OPEN, "wav:" + dir.file("long.wav").toStdString());
-    session.send(XA_MSG_COMMAND_INPUT_OPEN, mp3.toStdString());
-    session.send(XA_MSG_COMMAND_PLAY);
-    // Held part way, so the stop surely meets an unfinished file.
-    ASSERT_TRUE(session.waitFor([&] {
-        for (const Note &n : session.notesWithCode(XA_MSG_NOTIFY_INPUT_TIMECODE))
-            if (n.message.timecode.s >= 1)
-                return true;
-        return false;
-    }));
-    session.send(XA_MSG_COMMAND_PAUSE);
-    ASSERT_TRUE(session.waitForState(XA_PLAYER_STATE_PAUSED));
+    // Held, so the stop surely meets an unfinished file.
+    startHeld(mp3, dir.file("long.wav"));
     ASSERT_EQ(session.count(XA_MSG_NOTIFY_PLAYER_STATE), 2) << "playing, then paused: no end of the input";
     const QStringList whileWriting = names();
     ASSERT_EQ(whileWriting.size(), 2);

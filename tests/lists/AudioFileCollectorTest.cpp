@@ -1,10 +1,13 @@
 #include "lists/AudioFileCollector.h"
 #include "support/TempDir.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tb;
 using tb::test::TempDir;
@@ -85,6 +88,25 @@ TEST_F(Collector, HiddenEntriesAndLinksToFoldersAreNotEntered)
     const QString linkedFile = dir.file("top/linked.wav");
     ASSERT_TRUE(QFile::link(file("elsewhere/real.wav"), linkedFile));
     EXPECT_EQ(CollectAudioFiles({dir.file("top")}), (QStringList{linkedFile, seen}));
+}
+
+TEST_F(Collector, NamesThatAreNotUtf8AreFoundUnderTheirOwnBytes)
+{
+    // Latin-1 names, as an old disk or archive holds them.
+    const std::string top = dir.path().toStdString() + "m\xFCsik";
+    ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+    for (const std::string name : {"/caf\xE9.mp3", "/\xE9t\xE9 \xFF.wav", "/notes\xE9.txt"}) {
+        const int fd = ::open((top + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QString folder = tb::pathFromBytes(top);
+    const QStringList found = CollectAudioFiles({folder});
+    EXPECT_EQ(found, (QStringList{tb::pathFromBytes(top + "/caf\xE9.mp3"), tb::pathFromBytes(top + "/\xE9t\xE9 \xFF.wav")}));
+    for (const QString &path : found)
+        EXPECT_EQ(::access(tb::pathToBytes(path).constData(), F_OK), 0) << "the bytes name the file";
+    // Named one by one as well.
+    EXPECT_EQ(CollectAudioFiles({tb::pathFromBytes(top + "/caf\xE9.mp3")}), QStringList{found[0]});
 }
 
 TEST_F(Collector, RelativeAndUntidyPathsComeBackAbsolute)

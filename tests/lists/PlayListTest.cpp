@@ -245,8 +245,8 @@ TEST_F(PlayListTest, CountsAndMissingSections)
         {"number order, not file order", "4", {{p + "3", f3, ""}, {p + "1", f1, ""}, {p + "0", f0, ""}}, {f0, f1, f3}},
         {"names compared without case", "2", {{"MP3WAVLIST-FILE0", f0, ""}, {"mp3wavlist-file1", f1, ""}}, {f0, f1}},
         {"leading zeros name no entry", "3", {{p + "00", f0, ""}, {p + "01", f1, ""}, {p + "2", f2, ""}}, {f2}},
-        {"vanished and empty files are dropped", "3",
-         {{p + "0", folder.file("gone.mp3"), ""}, {p + "1", "", ""}, {p + "2", f2, ""}}, {f2}},
+        {"vanished files stay, empty names are dropped", "3",
+         {{p + "0", folder.file("gone.mp3"), ""}, {p + "1", "", ""}, {p + "2", f2, ""}}, {folder.file("gone.mp3"), f2}},
         {"same path twice gives two items", "2", {{p + "0", f1, ""}, {p + "1", f1, ""}}, {f1, f1}},
     };
     for (const Case &c : cases) {
@@ -257,6 +257,33 @@ TEST_F(PlayListTest, CountsAndMissingSections)
         EXPECT_EQ(wavMp3().count(), 0) << c.name;
         EXPECT_TRUE(dialogs.shown.empty()) << c.name;
     }
+}
+
+TEST_F(PlayListTest, AnEntryWhoseFileIsMissingStaysShownAsNotFoundAndIsWrittenBack)
+{
+    // An unplugged drive: the file is not there while the playlist loads.
+    const QString gone = folder.file("drive/gone.mp3");
+    const QString here = makeFile("here.mp3");
+    const QString path = playList({"Mp3WavCount=2"}, {{"Mp3WavList-File0", gone, "Checked=0"},
+                                                      {"Mp3WavList-File1", here, ""}});
+    ASSERT_TRUE(playLists.LoadPlayList(path));
+    ASSERT_EQ(paths(mp3Wav()), (QStringList{gone, here}));
+    EXPECT_EQ(mp3Wav().item(0).text, "gone.mp3 -- not found");
+    EXPECT_FALSE(mp3Wav().isChecked(0));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Saved again, it keeps the entry with its checked state.
+    playLists.SavePlayList(path, true);
+    TBiggerIniFile saved(path);
+    EXPECT_EQ(saved.ReadInteger("General", "Mp3WavCount", 0), 2);
+    EXPECT_EQ(saved.ReadString("Mp3WavList-File0", "File", ""), gone);
+    EXPECT_EQ(saved.ReadString("Mp3WavList-File0", "Checked", ""), "0");
+
+    // Back again, it is an ordinary entry.
+    QDir(folder.path()).mkdir("drive");
+    makeFile("drive/gone.mp3", 2048);
+    ASSERT_TRUE(playLists.LoadPlayList(path));
+    EXPECT_EQ(mp3Wav().item(0).text, "gone.mp3 -- 2.00KB");
 }
 
 TEST_F(PlayListTest, CheckedValues)
@@ -408,7 +435,7 @@ TEST_F(PlayListTest, ADiskThatFillsUpWhileSavingKeepsTheOldPlaylist)
                 try {
                     playLists.SavePlayList(last, true);
                 } catch (const EInOutError &error) {
-                    EXPECT_EQ(error.message(), "Disk full");
+                    EXPECT_EQ(error.message(), "Disk full\n" + last);
                     throw;
                 }
             },
@@ -428,7 +455,7 @@ TEST_F(PlayListTest, AReadOnlyPlaylistIsRefusedAndStaysAsItWas)
         playLists.SavePlayList(last, true);
         ADD_FAILURE() << "a read-only playlist was written";
     } catch (const EInOutError &error) {
-        EXPECT_EQ(error.message(), "File access denied");
+        EXPECT_EQ(error.message(), "File access denied\n" + last);
     }
     EXPECT_EQ(TempDir::read(last), before);
     struct stat st {};

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include "skin/DIBFormShaper.h"
+#include "skin/FocusCycle.h"
 #include "skin/MorphButton.h"
 #include <QMenu>
 #include <QPainter>
@@ -139,6 +140,17 @@ QStringList renderScreenshots(const QString &folder)
         return image;
     };
     save(shaped(), base + "main.png", written);
+
+    // The keyboard on the play key: the focus mark drawn around it on the skin.
+    mainFrm.activateWindow();
+    QElapsedTimer activating;
+    activating.start();
+    while (!mainFrm.isActiveWindow() && activating.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    FocusCycle::focus(mainFrm.button("btnPlay"), Qt::TabFocusReason);
+    QApplication::processEvents();
+    save(shaped().copy(QRect(50, 300, 387, 163)), base + "main-keyboard.png", written);
+    mainFrm.lstMp3Wav->setFocus(Qt::MouseFocusReason);
 
     // The play key lit by the mouse: the hover test shows it, the fade runs to its end.
     const QRect play = mainFrm.button("btnPlay")->geometry();

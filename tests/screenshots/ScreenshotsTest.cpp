@@ -17,7 +17,7 @@ TEST(Screenshots, EveryThemeIsRenderedInItsOwnColours)
     tb::test::application();
     TempDir dir;
     const QStringList written = docs::renderScreenshots(dir.path());
-    ASSERT_EQ(written.size(), 10);
+    ASSERT_EQ(written.size(), 11);
 
     std::vector<QImage> options;
     for (const Theme &theme : themes()) {
@@ -42,6 +42,9 @@ TEST(Screenshots, EveryThemeIsRenderedInItsOwnColours)
     EXPECT_EQ(qAlpha(main.pixel(0, 462)), 0) << "outside the outline";
     EXPECT_EQ(qAlpha(main.pixel(200, 200)), 255);
     EXPECT_FALSE(QImage(dir.file("main-hover.png")).isNull());
+    const QImage keyboard(dir.file("main-keyboard.png")), hover(dir.file("main-hover.png"));
+    ASSERT_EQ(keyboard.size(), hover.size());
+    EXPECT_NE(keyboard, hover) << "the focus mark, not the lit key";
 }
 
 TEST(Screenshots, AnUnwritableFolderIsReported)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using tb::TBigIniFile;
@@ -257,7 +258,7 @@ TEST(IniFile, ReadOnlyFileRaisesAccessDeniedAndKeepsItsContent)
         ini.UpdateFile();
         FAIL() << "no error raised";
     } catch (const tb::EInOutError &e) {
-        EXPECT_EQ(e.message(), "File access denied");
+        EXPECT_EQ(e.message(), "File access denied\n" + path);
     }
     EXPECT_EQ(TempDir::read(path), QByteArray("[S]\r\nk=1\r\n"));
     ::chmod(QFile::encodeName(path).constData(), 0644);
@@ -299,6 +300,23 @@ TEST(IniFile, WritesThroughASymbolicLinkKeepTheLink)
     ini.UpdateFile();
     EXPECT_TRUE(QFileInfo(dir.file("link.ini")).isSymLink());
     EXPECT_EQ(TempDir::read(real), QByteArray("[S]\r\nk=2\r\n\r\n"));
+}
+
+TEST(IniFile, AnotherUsersLinkIsReplacedNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can only be made as root";
+    TempDir dir;
+    const QString precious = dir.write("precious.txt", "precious");
+    const QString link = dir.file("p.ini");
+    ASSERT_EQ(::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    TBiggerIniFile ini(link);
+    ini.WriteString("S", "k", "2");
+    ini.UpdateFile();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TempDir::read(link), QByteArray("[S]\r\nk=2\r\n\r\n"));
+    EXPECT_EQ(TempDir::read(precious), QByteArray("precious"));
 }
 
 // Hostile files: each loads without crashing, and an honest read still works afterwards.

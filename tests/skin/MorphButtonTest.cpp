@@ -1,7 +1,11 @@
 #include "SkinTestSupport.h"
 #include "skin/MorphButton.h"
+#include "support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -68,6 +72,35 @@ struct ButtonRig {
         QCoreApplication::sendEvent(&button, &e);
     }
     QRgb shown() const { return button.currentPicture().pixel(3, 3); }
+
+    // The keyboard's side: presses and the focus written down too.
+    void keyboard()
+    {
+        button.OnMouseDown = [this](TepMorphButton *b, Qt::MouseButton m, QPoint at, QPoint) {
+            log << QString("down %1 at %2,%3").arg(int(m)).arg(at.x()).arg(at.y());
+            EXPECT_TRUE(b->pressed());
+        };
+        button.OnEnter = [this](TepMorphButton *, Qt::FocusReason r) { log << QString("focus in %1").arg(int(r)); };
+        button.OnExit = [this](TepMorphButton *, Qt::FocusReason r) { log << QString("focus out %1").arg(int(r)); };
+    }
+    void key(QEvent::Type type, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+    {
+        QKeyEvent e(type, k, modifiers, QString(), autoRepeat);
+        QCoreApplication::sendEvent(&button, &e);
+    }
+    // Whether the button keeps the key from the window's shortcuts.
+    bool claims(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::ShortcutOverride, k, modifiers);
+        e.ignore();
+        QCoreApplication::sendEvent(&button, &e);
+        return e.isAccepted();
+    }
+    void focusOut(Qt::FocusReason reason)
+    {
+        QFocusEvent e(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(&button, &e);
+    }
 };
 
 TEST(MorphButton, EnteringFadesInStepByStepAndLeavingFadesOut)
@@ -178,7 +211,7 @@ TEST(MorphButton, ADestroyedSoundIsClearedAndAMissingPictureShowsOnlyTheBackgrou
     sound.reset();
     EXPECT_EQ(rig.button.ClickSound(), nullptr);
     rig.button.click();
-    EXPECT_EQ(rig.log, QStringList{"click"});
+    EXPECT_EQ(rig.log, (QStringList{"click", "up 1"}));
     rig.button.setActiveGlyph(QImage());
     EXPECT_TRUE(rig.button.currentPicture().isNull());
 }
@@ -213,6 +246,107 @@ TEST(MorphButton, TransparentGlyphsLeaveOutTheirBottomLeftColour)
     EXPECT_EQ(qAlpha(shown.pixel(0, 9)), 0);
     EXPECT_EQ(qAlpha(shown.pixel(12, 2)), 0);
     EXPECT_EQ(shown.pixel(5, 5), qRgb(1, 2, 3));
+}
+
+TEST(HoverButtonKeys, SpaceAndEnterPressTheButtonAsTheLeftMouseButtonDoes)
+{
+    for (int k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select}) {
+        ButtonRig rig;
+        rig.keyboard();
+        rig.key(QEvent::KeyPress, k);
+        EXPECT_EQ(rig.log, QStringList{"down 1 at 9,4"}) << k << ": at the button's centre";
+        EXPECT_EQ(rig.button.currentPicture().pixel(3, 3), qRgb(0, 0, 255)) << k << ": the down picture";
+        rig.key(QEvent::KeyPress, k, Qt::NoModifier, true);
+        rig.key(QEvent::KeyRelease, k, Qt::NoModifier, true);
+        EXPECT_EQ(rig.log.size(), 1) << k << ": a held key does not press again";
+        rig.key(QEvent::KeyRelease, k);
+        EXPECT_EQ(rig.log, (QStringList{"down 1 at 9,4", "click sound", "click", "up 1"})) << k;
+        EXPECT_FALSE(rig.button.pressed());
+        EXPECT_EQ(rig.button.currentPicture().pixel(3, 3), qRgb(0, 0, 0)) << k << ": back to its picture";
+    }
+}
+
+TEST(HoverButtonKeys, TheKeysThatPressItComeBeforeTheWindowsShortcutsAndOthersPassOn)
+{
+    ButtonRig rig;
+    rig.keyboard();
+    EXPECT_TRUE(rig.claims(Qt::Key_Space));
+    EXPECT_TRUE(rig.claims(Qt::Key_Return));
+    EXPECT_TRUE(rig.claims(Qt::Key_Enter, Qt::KeypadModifier));
+    EXPECT_FALSE(rig.claims(Qt::Key_Return, Qt::ControlModifier)) << "Ctrl+Enter is the window's";
+    EXPECT_FALSE(rig.claims(Qt::Key_Delete));
+    rig.key(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier);
+    rig.key(QEvent::KeyPress, Qt::Key_A);
+    EXPECT_TRUE(rig.log.isEmpty());
+}
+
+TEST(HoverButtonKeys, TheFocusLeavingWhileAKeyIsDownEndsThePressUnclicked)
+{
+    ButtonRig rig;
+    rig.keyboard();
+    rig.key(QEvent::KeyPress, Qt::Key_Space);
+    rig.focusOut(Qt::TabFocusReason);
+    EXPECT_FALSE(rig.button.pressed());
+    rig.key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(rig.log, (QStringList{"down 1 at 9,4", QString("focus out %1").arg(int(Qt::TabFocusReason))}))
+        << "no click, no sound, no release that would pop a menu up";
+}
+
+TEST(HoverButtonKeys, ClickIsAWholePressAndTakingTheFocusShowsTheButton)
+{
+    ButtonRig rig;
+    rig.keyboard();
+    rig.button.click();
+    EXPECT_EQ(rig.log, (QStringList{"down 1 at 9,4", "click sound", "click", "up 1"}));
+    rig.button.setEnabled(false);
+    rig.log.clear();
+    rig.button.click();
+    EXPECT_TRUE(rig.log.isEmpty()) << "a disabled button takes no click";
+    rig.button.setEnabled(true);
+
+    rig.button.hide();
+    EXPECT_EQ(rig.button.focusPolicy(), Qt::TabFocus) << "Tab reaches it, a click leaves the focus alone";
+    rig.button.takeFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(rig.button.isVisible());
+    EXPECT_EQ(rig.window.focusWidget(), &rig.button);
+}
+
+TEST(HoverButtonKeys, TheTooltipHoldsTheHintAndTheShortcut)
+{
+    ButtonRig rig;
+    rig.keyboard();
+    rig.button.setHint("Play checked files.");
+    EXPECT_EQ(rig.button.toolTip(), "Play checked files.");
+    rig.button.setShortcutText("Space");
+    EXPECT_EQ(rig.button.Hint(), "Play checked files.");
+    EXPECT_EQ(rig.button.toolTip(), "Play checked files. (Space)");
+}
+
+TEST(HoverButtonAccessibility, AButtonIsAPushButtonNamedByItsHintAndShownWithItsWindow)
+{
+    ButtonRig rig;
+    rig.keyboard();
+    rig.button.setHint("Play checked files.");
+    rig.button.setShortcutText("Space");
+    rig.button.hide();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&rig.button);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Play checked files.");
+    EXPECT_EQ(iface->text(QAccessible::Description), "");
+    EXPECT_EQ(iface->text(QAccessible::Accelerator), "Space");
+    EXPECT_TRUE(rig.button.isHidden());
+    EXPECT_FALSE(iface->state().invisible) << "its picture is on the skin";
+    EXPECT_EQ(iface->rect(), QRect(rig.window.mapToGlobal(QPoint(10, 10)), QSize(20, 10)));
+    rig.window.hide();
+    EXPECT_TRUE(iface->state().invisible) << "with the window gone, so is the button";
+
+    rig.button.setAccessibleName("Play");
+    EXPECT_EQ(iface->text(QAccessible::Name), "Play") << "a name given to it comes first";
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rig.log, (QStringList{"down 1 at 9,4", "click sound", "click", "up 1"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace tb;
@@ -43,6 +44,8 @@ struct SliderRig {
         slider.OnMouseUp = [this](TepBMPSlider *, Qt::MouseButton, QPoint) { log << "up"; };
         slider.OnThumbMouseDown = [this](TepBMPSlider *, Qt::MouseButton, QPoint) { log << "thumb down"; };
         slider.OnThumbMouseUp = [this](TepBMPSlider *, Qt::MouseButton, QPoint) { log << "thumb up"; };
+        slider.OnStepStart = [this](TepBMPSlider *) { log << "step start"; };
+        slider.OnStepEnd = [this](TepBMPSlider *) { log << "step end"; };
         window.show();
     }
     void send(QWidget *to, QEvent::Type type, QPoint at)
@@ -51,9 +54,24 @@ struct SliderRig {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(to, &e);
     }
-    void key(int k)
+    // A key pressed (and repeated while held) and released.
+    void key(int k, int repeats = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QCoreApplication::sendEvent(&slider, &press);
+        for (int i = 0; i < repeats; ++i) {
+            QKeyEvent up(QEvent::KeyRelease, k, modifiers, QString(), true);
+            QCoreApplication::sendEvent(&slider, &up);
+            QKeyEvent down(QEvent::KeyPress, k, modifiers, QString(), true);
+            QCoreApplication::sendEvent(&slider, &down);
+        }
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+        QCoreApplication::sendEvent(&slider, &release);
+    }
+    void wheel(QPoint angle, bool inverted = false)
+    {
+        QWheelEvent e(QPointF(5, 5), slider.mapToGlobal(QPointF(5, 5)), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, inverted);
         QCoreApplication::sendEvent(&slider, &e);
     }
 };
@@ -95,13 +113,20 @@ TEST(BMPSlider, PressesDragsAndKeys)
         {"150 is clamped", true, 0, SetValue, 150, 100, {"change 100"}},
         {"-5 is clamped", true, 30, SetValue, -5, 0, {"change 0"}},
         {"the same value raises nothing", true, 30, SetValue, 30, 30, {}},
-        {"Home", true, 37, Key, Qt::Key_Home, 0, {"change 0"}},
-        {"End", true, 37, Key, Qt::Key_End, 100, {"change 100"}},
-        {"Right steps up", true, 37, Key, Qt::Key_Right, 40, {"change 40"}},
-        {"Left steps down", true, 37, Key, Qt::Key_Left, 20, {"change 20"}},
-        {"Up on a vertical slider", false, 37, Key, Qt::Key_Up, 40, {"change 40"}},
-        {"Down on a vertical slider", false, 37, Key, Qt::Key_Down, 20, {"change 20"}},
-        {"Up does nothing across a horizontal slider", true, 37, Key, Qt::Key_Up, 37, {}},
+        // Keys raise no mouse event: their move is one step, framed by its start and end.
+        {"Home", true, 37, Key, Qt::Key_Home, 0, {"step start", "change 0", "step end"}},
+        {"End", true, 37, Key, Qt::Key_End, 100, {"step start", "change 100", "step end"}},
+        {"Right steps up", true, 37, Key, Qt::Key_Right, 40, {"step start", "change 40", "step end"}},
+        {"Left steps down", true, 37, Key, Qt::Key_Left, 20, {"step start", "change 20", "step end"}},
+        {"Up on a vertical slider", false, 37, Key, Qt::Key_Up, 40, {"step start", "change 40", "step end"}},
+        {"Down on a vertical slider", false, 37, Key, Qt::Key_Down, 20, {"step start", "change 20", "step end"}},
+        {"Up raises a horizontal slider too", true, 37, Key, Qt::Key_Up, 40, {"step start", "change 40", "step end"}},
+        {"Left lowers a vertical slider too", false, 37, Key, Qt::Key_Left, 20, {"step start", "change 20", "step end"}},
+        {"Page Up to the next quarter", true, 37, Key, Qt::Key_PageUp, 50, {"step start", "change 50", "step end"}},
+        {"Page Down to the quarter below", false, 60, Key, Qt::Key_PageDown, 50, {"step start", "change 50", "step end"}},
+        {"Page Down from a quarter", false, 50, Key, Qt::Key_PageDown, 25, {"step start", "change 25", "step end"}},
+        {"Page Up at the end", true, 100, Key, Qt::Key_PageUp, 100, {"step start", "step end"}},
+        {"a key the slider does not take", true, 37, Key, Qt::Key_Space, 37, {}},
     };
     for (const Case &c : cases) {
         SliderRig rig(c.horizontal);
@@ -132,6 +157,96 @@ TEST(BMPSlider, PressesDragsAndKeys)
         EXPECT_EQ(rig.slider.Value(), c.expected) << c.what;
         EXPECT_EQ(rig.log, c.events) << c.what;
     }
+}
+
+TEST(BMPSlider, AHeldKeyStepsAtEachRepeatAndEndsItsStepWhenItComesUp)
+{
+    SliderRig rig;
+    rig.slider.setValue(37);
+    rig.log.clear();
+    rig.key(Qt::Key_Right, 3);
+    EXPECT_EQ(rig.slider.Value(), 70);
+    EXPECT_EQ(rig.log, (QStringList{"step start", "change 40", "change 50", "change 60", "change 70", "step end"}));
+
+    // With a modifier the key belongs to the window (Alt+Left is Previous).
+    rig.log.clear();
+    rig.key(Qt::Key_Left, 0, Qt::AltModifier);
+    EXPECT_EQ(rig.slider.Value(), 70);
+    EXPECT_TRUE(rig.log.isEmpty());
+}
+
+TEST(BMPSlider, TheFocusLeavingWhileAKeyIsHeldEndsTheStep)
+{
+    SliderRig rig;
+    QWidget other(&rig.window);
+    other.setFocusPolicy(Qt::StrongFocus);
+    rig.window.activateWindow();
+    rig.slider.setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(&rig.slider, &press);
+    other.setFocus();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&rig.slider, &out);
+    EXPECT_EQ(rig.log, (QStringList{"step start", "change 100", "step end"}));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(&rig.slider, &release);
+    EXPECT_EQ(rig.log.size(), 3) << "the release that comes later ends nothing more";
+}
+
+TEST(BMPSlider, TheWheelStepsOncePerNotch)
+{
+    struct Case {
+        const char *what;
+        bool horizontal;
+        std::vector<QPoint> turns; // angle deltas, one wheel event each
+        bool inverted;
+        int expected; // from 37
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"a notch up raises", true, {{0, 120}}, false, 40, {"step start", "change 40", "step end"}},
+        {"a notch down lowers", false, {{0, -120}}, false, 20, {"step start", "change 20", "step end"}},
+        {"two notches at once", true, {{0, 240}}, false, 50, {"step start", "change 40", "change 50", "step end"}},
+        {"natural scrolling turns it round", true, {{0, 120}}, true, 20, {"step start", "change 20", "step end"}},
+        {"a tilt to the right raises", true, {{-120, 0}}, false, 40, {"step start", "change 40", "step end"}},
+        {"parts of a notch add up", true, {{0, 40}, {0, 40}, {0, 40}}, false, 40,
+         {"step start", "change 40", "step end"}},
+        {"less than a notch does nothing", true, {{0, 60}, {0, -30}}, false, 37, {}},
+    };
+    for (const Case &c : cases) {
+        SliderRig rig(c.horizontal);
+        rig.slider.setValue(37);
+        rig.log.clear();
+        for (QPoint turn : c.turns)
+            rig.wheel(turn, c.inverted);
+        EXPECT_EQ(rig.slider.Value(), c.expected) << c.what;
+        EXPECT_EQ(rig.log, c.events) << c.what;
+    }
+}
+
+TEST(BMPSlider, ADisabledSliderTakesNoKeysNoWheelAndNoMoveByATool)
+{
+    SliderRig rig;
+    rig.slider.setValue(37);
+    rig.slider.setEnabled(false);
+    rig.log.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(&rig.slider, &press);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&rig.slider, &wheel);
+    rig.slider.MoveByUser(80);
+    rig.slider.StepByUser(true);
+    EXPECT_EQ(rig.slider.Value(), 37);
+    EXPECT_TRUE(rig.log.isEmpty());
+}
+
+TEST(BMPSlider, AMoveByAToolIsOneStep)
+{
+    SliderRig rig;
+    rig.slider.MoveByUser(64);
+    rig.slider.StepByUser(false);
+    EXPECT_EQ(rig.log, (QStringList{"step start", "change 64", "step end", "step start", "change 50", "step end"}));
 }
 
 TEST(BMPSlider, AHeldPressRepeatsEvery400msUntilTheThumbReachesThePointer)

@@ -197,4 +197,54 @@ TEST_F(MainWindowOnX, ADragOnTheSkinMovesTheWindow)
         << frm->geometry().topLeft().x() << "," << frm->geometry().topLeft().y();
 }
 
+TEST_F(MainWindowOnX, AClickOnTheSkinWithoutMovingMovesNothingAndLeavesNoMovePending)
+{
+    pointerTo(QPoint(200, 10)); // the title strip
+    settle(50);
+    xdotool({"click", "1"});
+    settle(100);
+    // Moving afterwards, with no button held, must not drag the window along.
+    for (int step = 1; step <= 5; ++step) {
+        pointerTo(QPoint(200 + 15 * step, 10 + 10 * step));
+        settle(30);
+    }
+    settle(100);
+    EXPECT_EQ(frm->geometry().topLeft(), origin);
+    // A press held still does not move it either, and its release leaves nothing behind.
+    pointerTo(QPoint(200, 10));
+    settle(50);
+    xdotool({"mousedown", "1"});
+    settle(150);
+    xdotool({"mouseup", "1"});
+    pointerTo(QPoint(260, 60));
+    settle(150);
+    EXPECT_EQ(frm->geometry().topLeft(), origin);
+}
+
+TEST_F(MainWindowOnX, TheFirstClickOnAButtonAfterADialogClosesCounts)
+{
+    TOptionsFrm options(frm->options(), frm->context(), frm->core());
+    frm->setDialogs(&options, nullptr);
+    int shown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (options.isVisible()) {
+            ++shown;
+            // The dialog opens over the pointer and takes it; it is closed without the mouse.
+            options.reject();
+        }
+    });
+    watch.start(20);
+    TepMorphButton *btnOptions = frm->button("btnOptions");
+    pointerTo(btnOptions->geometry().center());
+    ASSERT_TRUE(waitFor([&] { return btnOptions->isVisible(); }));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitFor([&] { return shown == 1; }));
+    settle(200);
+    // The pointer has not moved since: the very next click is the button's.
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitFor([&] { return shown == 2; })) << "the first click after the dialog was lost";
+    EXPECT_EQ(frm->geometry().topLeft(), origin) << "and it moved nothing";
+}
+
 } // namespace

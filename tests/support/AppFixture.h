@@ -6,6 +6,7 @@
 #include "app/MainFrm.h"
 #include "platform/ErrorReport.h"
 #include "settings/BigIniFile.h"
+#include "support/EventWait.h"
 #include "support/ProgramContext.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
@@ -37,6 +38,15 @@ struct AppFixture : ProgramContext {
         core = std::make_unique<ApplicationCore>(context);
         window = std::make_unique<TMainFrm>(*core);
         return *window;
+    }
+    // The window on the screen and active, so that the keyboard reaches it.
+    TMainFrm &createActive()
+    {
+        TMainFrm &frm = create();
+        frm.show();
+        frm.activateWindow();
+        waitUntil([&frm] { return frm.isActiveWindow(); }, 10000);
+        return frm;
     }
     QString settingsFile() const { return TAppIniFile::SettingsFileName(folder.path()); }
 

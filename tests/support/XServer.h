@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,9 +24,7 @@ public:
         // Test programs run side by side: two servers choosing their display at the same moment
         // can both try the same number, and the loser removes the winner's socket file on its
         // way to the next one. One choice at a time, across processes.
-        const int choosing = open("/tmp/tonebridge-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (choosing >= 0)
-            flock(choosing, LOCK_EX);
+        const Choosing choosing;
         // A server that named its display but takes no clients is replaced by another.
         for (int attempt = 0; attempt < 3; ++attempt) {
             start();
@@ -33,10 +32,14 @@ public:
                 break;
             stop();
         }
-        if (choosing >= 0)
-            close(choosing);
     }
-    ~XServer() { stop(); }
+    // A server on its way out still holds its display's socket for a moment: no other server
+    // chooses a display until it is gone, or that one could take the number and lose the socket.
+    ~XServer()
+    {
+        const Choosing choosing;
+        stop();
+    }
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
@@ -56,6 +59,26 @@ public:
     QString xdotool(const QStringList &arguments) const { return run("xdotool", arguments); }
 
 private:
+    // Held while a server chooses its display or goes away, across processes.
+    class Choosing {
+    public:
+        Choosing() : fd_(open("/tmp/tonebridge-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+        {
+            if (fd_ >= 0)
+                flock(fd_, LOCK_EX);
+        }
+        ~Choosing()
+        {
+            if (fd_ >= 0)
+                close(fd_);
+        }
+        Choosing(const Choosing &) = delete;
+        Choosing &operator=(const Choosing &) = delete;
+
+    private:
+        int fd_;
+    };
+
     void stop()
     {
         if (pid_ > 0) {
@@ -72,6 +95,9 @@ private:
             return;
         pid_ = fork();
         if (pid_ == 0) {
+            // A test program that dies takes its server with it, so nothing is left holding the
+            // display or the output ctest waits on.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(fds[1], 3);
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
             _exit(127);

@@ -3,12 +3,16 @@
 #include "wavepipe/MMErrors.h"
 #include "wavepipe/MainWavPlayer.h"
 #include "support/TestApplication.h"
+#include "platform/ErrorReport.h"
+#include "platform/TestDoubles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 using namespace tb;
 using namespace tb::test;
@@ -365,6 +369,24 @@ TEST_F(Player, DamagedFilesEitherPlayWhatIsValidOrFailPlay)
     player->Play();
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(played() == soxDecode(ima));
+}
+
+TEST_F(Player, AFailingDeviceEndsPlaybackAndTellsWhy)
+{
+    // The device's writes fail: a disk that is full under the capture file.
+    setenv("TONEBRIDGE_AUDIO", "capture:/dev/full", 1);
+    player = makeMainWavPlayer();
+    player->OnStop = [this](TMMDSPComponent *) { ++stops; };
+    ScriptedDialogs dialogs;
+    ErrorReport::setDialogs(&dialogs);
+    player->Wave()->SetFileName(toneFile("a.wav", {44100, 2, 16, 44100 * 5, 440.0, 0.5}));
+    player->Play();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }));
+    ErrorReport::setDialogs(nullptr);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"WaveOutWrite:\n\rcannot record into /dev/full: " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+    EXPECT_TRUE(waitUntil([&] { return player->State() == wosClosed; }));
+    EXPECT_EQ(stops, 1);
 }
 
 TEST_F(Player, ANewFileStopsThePlayerAndTellsOfTheChange)
