@@ -4,6 +4,7 @@
 // library is called directly, as the binding's worker calls it, so the figures are the
 // encoding's own.
 #include "common/TimedRun.h"
+#include "support/MusicLike.h"
 
 #include <tonebridge/gogo.h>
 
@@ -28,8 +29,8 @@ using tb::bench::Timing;
 constexpr int Rate = 44100;
 constexpr int Minutes = 60;
 
-// Music-like material that changes every few seconds - tones that swell and fade over pink
-// noise, sweeps, quiet passages - so every chunk has its own work.
+// Material that changes every seven seconds - music-like tones over pink noise, a sweep over
+// quieter noise, a quiet passage - so every chunk has its own work.
 bool writeSource(const std::string &path)
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");
@@ -37,44 +38,23 @@ bool writeSource(const std::string &path)
         return false;
     const uint32_t frames = uint32_t(Rate) * 60 * Minutes;
     tb::bench::writeStereoWavHeader(f, Rate, frames);
-    const double tones[] = {110, 220, 330, 440, 660, 1320, 2640, 5280};
-    uint32_t seed = 12345;
-    double pink[2][3] = {};
+    constexpr uint32_t PartFrames = 7 * Rate;
     std::vector<int16_t> block;
-    block.reserve(1 << 17);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = double(i) / Rate;
-        const int part = static_cast<int>(t / 7) % 3; // tones and noise, a sweep, a quiet passage
-        double out[2];
-        for (int c = 0; c < 2; ++c) {
-            seed = seed * 1664525u + 1013904223u;
-            const double white = double(seed >> 8) / double(1u << 24) * 2 - 1;
-            double *p = pink[c];
-            p[0] = 0.99765 * p[0] + white * 0.0990460;
-            p[1] = 0.96300 * p[1] + white * 0.2965164;
-            p[2] = 0.57000 * p[2] + white * 1.0526913;
-            const double noise = (p[0] + p[1] + p[2] + white * 0.1848) * 0.05;
-            double x = 0;
-            if (part == 0) {
-                for (int k = 0; k < 8; ++k) {
-                    const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * (0.05 + 0.03 * k) * t + k);
-                    x += std::sin(2 * M_PI * tones[k] * t) * swell * 0.07 * (k % 2 == c ? 1.0 : 0.6);
-                }
-                x += noise;
-            } else if (part == 1) {
-                const double u = std::fmod(t, 7.0) / 7.0;
-                x = 0.4 * std::sin(2 * M_PI * 50 * 7.0 / std::log(300.0) * (std::exp(std::log(300.0) * u) - 1)) + noise * 0.3;
-            } else {
-                x = noise * 0.05;
+    for (uint32_t first = 0, part = 0; first < frames; first += PartFrames, ++part) {
+        tb::test::MusicLike music;
+        music.frames = std::min(PartFrames, frames - first);
+        music.seed = part;
+        block = tb::test::musicLikeSamples(music);
+        for (size_t i = 0; i < block.size(); ++i) {
+            const double t = double(first + i / 2) / Rate, u = std::fmod(t, 7.0) / 7.0;
+            if (part % 3 == 1) {
+                const double sweep = 0.4 * std::sin(2 * M_PI * 50 * 7.0 / std::log(300.0) * (std::exp(std::log(300.0) * u) - 1));
+                block[i] = static_cast<int16_t>(std::lround(sweep * 32767 + block[i] * 0.3));
+            } else if (part % 3 == 2) {
+                block[i] = static_cast<int16_t>(std::lround(block[i] * 0.05));
             }
-            out[c] = x;
         }
-        for (double x : out)
-            block.push_back(static_cast<int16_t>(std::lround(std::fmax(-1.0, std::fmin(1.0, x)) * 32767)));
-        if (block.size() >= (1 << 17) || i + 1 == frames) {
-            std::fwrite(block.data(), sizeof(int16_t), block.size(), f);
-            block.clear();
-        }
+        std::fwrite(block.data(), sizeof(int16_t), block.size(), f);
     }
     return std::fclose(f) == 0;
 }
