@@ -385,6 +385,20 @@ TEST(StreamTags, AFrameThatIsNoLameTagIsLeftAlone)
 
 // --- Joined files ---------------------------------------------------------------------------
 
+// mp3val finds nothing to report about the file (only what it tells of every file); false when
+// mp3val is missing.
+bool mp3valFindsNothing(const std::string &path, const char *what)
+{
+    if (!missingTool({"mp3val"}).isEmpty())
+        return false;
+    const ToolRun check = runTool("mp3val", {QString::fromStdString(path)});
+    EXPECT_EQ(check.exitCode, 0) << what;
+    for (const QString &line : check.output.split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith("INFO:") || line.startsWith("Analyzing") || line.startsWith("Done"))
+            << what << ": " << line.toStdString();
+    return true;
+}
+
 class Chunked : public ::testing::Test {
 protected:
     TempDir dir;
@@ -446,19 +460,30 @@ TEST_F(Chunked, SixtySecondsInEightOrMoreChunksDecodeLikeOneEncoderWithoutASeam)
         }
     EXPECT_GT(elsewhere, 0.0);
     EXPECT_LE(atJoins, 1.05 * elsewhere);
-    std::printf("%zu chunks; SNR one encoder %.2f dB, chunks %.2f dB; peak error at the joins %.4f, elsewhere %.4f; "
-                "bytes one encoder %zu, chunks %zu\n",
-                plan.chunks(), serialSnr, chunkedSnr, atJoins, elsewhere, serial.bytes.size(), chunked.bytes.size());
+    // And at each join the error is that of one encoder at the same place (the peak elsewhere
+    // is the loudest passage's; this compares like with like).
+    auto peakError = [&](const DecodedMp3 &d, int64_t from, int64_t to) {
+        double peak = 0;
+        for (int64_t i = std::max<int64_t>(0, from); i <= std::min(samples - 1, to); ++i)
+            for (int c = 0; c < channels; ++c)
+                peak = std::max(peak, std::abs(source[static_cast<size_t>(i * channels + c)] / 32768.0 -
+                                               (c == 0 ? d.left : d.right)[static_cast<size_t>(i)]));
+        return peak;
+    };
+    double worstRatio = 0;
+    for (size_t k = 1; k < plan.chunks(); ++k) {
+        const int64_t join = plan.first[k] * 1152 - EncoderDelay - DecoderDelay;
+        const double one = peakError(a, join - 128, join + 128), joined = peakError(b, join - 128, join + 128);
+        worstRatio = std::max(worstRatio, joined / std::max(one, 1.0 / 32768));
+    }
+    EXPECT_LE(worstRatio, 1.05);
+    std::printf("%zu chunks; SNR one encoder %.2f dB, chunks %.2f dB; peak error at the joins %.4f, elsewhere %.4f, "
+                "at most %.3fx one encoder's at a join; bytes one encoder %zu, chunks %zu\n",
+                plan.chunks(), serialSnr, chunkedSnr, atJoins, elsewhere, worstRatio, serial.bytes.size(),
+                chunked.bytes.size());
 
-    // mp3val finds nothing to report about the joined file.
-    const QString missing = missingTool({"mp3val"});
-    if (!missing.isEmpty())
+    if (!mp3valFindsNothing(chunkedPath, "chunked"))
         GTEST_SKIP() << "mp3val is missing";
-    const ToolRun check = runTool("mp3val", {QString::fromStdString(chunkedPath)});
-    EXPECT_EQ(check.exitCode, 0);
-    for (const QString &line : check.output.split('\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(line.startsWith("INFO:") || line.startsWith("Analyzing") || line.startsWith("Done"))
-            << line.toStdString();
 }
 
 struct ModeCase {
@@ -500,6 +525,7 @@ TEST_P(ChunkedModes, JoinedFilesHaveTheExactLengthAndAValidInfoFrame)
         EXPECT_GT(distinct.size(), 2u);
     }
     expectTagDescribesStream(chunked.bytes, samples, c.name);
+    mp3valFindsNothing(dir.file("chunked.mp3").toStdString(), c.name);
 
     const DecodedMp3 a = decodeMp3(dir.file("serial.mp3").toStdString());
     const DecodedMp3 b = decodeMp3(dir.file("chunked.mp3").toStdString());
