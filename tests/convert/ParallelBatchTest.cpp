@@ -158,17 +158,24 @@ TEST_F(ParallelBatch, StopInTheMiddleLeavesNoTemporaryAndNoPartialOutput)
         int32_t doWhat;
         QStringList sources;
         const char *out;
+        QByteArray jobs;
+        int running; // files under way at the start
+        int cores;   // the cores they use
     };
-    const Case cases[] = {{dwMp3ToWav, mpegs({40.0, 40.0, 40.0, 40.0}), "Wav"},
-                          {dwWavToMp3, wavs({60.0, 60.0, 60.0, 60.0}), "Mp3"}};
+    // The last: one long WAV file on two cores, encoded in chunks.
+    const Case cases[] = {{dwMp3ToWav, mpegs({40.0, 40.0, 40.0, 40.0}), "Wav", "3", 3, 3},
+                          {dwWavToMp3, wavs({60.0, 60.0, 60.0, 60.0}), "Mp3", "3", 3, 3},
+                          {dwWavToMp3, wavs({90.0}), "Mp3", "2", 1, 2}};
     for (const Case &c : cases) {
-        TMainFrm &frm = start("Jobs=3\r\n");
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        TMainFrm &frm = start("Jobs=" + c.jobs + "\r\n");
         for (const QString &s : c.sources)
             add(frm, c.doWhat, s);
         if (c.doWhat == dwWavToMp3)
             frm.btnWavMp3->click();
         convert(frm, true);
-        ASSERT_EQ(frm.core().batch().Run().Running(), 3);
+        ASSERT_EQ(frm.core().batch().Run().Running(), c.running);
+        EXPECT_EQ(frm.core().batch().Run().CoresInUse(), c.cores);
         // Under way: something was reported, nothing ended.
         waitUntil([&] { return frm.core().batch().Run().Progress().Fraction() > 0; });
         convert(frm, true); // Stop, answered Yes
@@ -182,11 +189,13 @@ TEST_F(ParallelBatch, StopInTheMiddleLeavesNoTemporaryAndNoPartialOutput)
         EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
         for (const BatchRun::File &f : frm.core().batch().Run().Files()) {
             const bool converted = f.outcome == BatchRun::Outcome::Converted;
-            EXPECT_EQ(QFileInfo::exists(f.destination), converted) << f.destination.toStdString();
+            EXPECT_EQ(QFileInfo::exists(f.destination), converted)
+                << f.destination.toStdString() << ": " << int(f.outcome) << " " << f.reason.toStdString();
         }
         EXPECT_GT(frm.core().batch().Run().Count(BatchRun::Outcome::NotDone), 0);
         EXPECT_TRUE(dialogs.messages().last().startsWith("Converting was stopped.\n"));
         close();
+        QDir(folder.file(c.out)).removeRecursively();
     }
 }
 
