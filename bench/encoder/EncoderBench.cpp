@@ -7,6 +7,7 @@
 //   the overhead per file is TGogoTea's time less that of the same encodings through the
 //   library's entry points called directly.
 #include "codecs/GogoTea.h"
+#include "common/TimedRun.h"
 #include "support/MusicLike.h"
 
 #include <tonebridge/gogo.h>
@@ -18,44 +19,21 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
-// Wall-clock and processor seconds of one encoding; negative wall time when it failed.
-struct Timing {
-    double wall = -1;
-    double cpu = 0;
-};
-
-double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using tb::bench::Timing;
 
 constexpr int Rate = 44100;
 constexpr int Seconds = 6 * 60;
-
-void putLe(std::FILE *f, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
-}
 
 // Music-like material: a few tones that swell and fade, with a little noise, so the encoder
 // has real work in every band.
@@ -64,19 +42,8 @@ bool writeSource(const std::string &path)
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    const uint32_t frames = Rate * Seconds, bytes = frames * 4;
-    std::fwrite("RIFF", 1, 4, f);
-    putLe(f, 36 + bytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    putLe(f, 16, 4);
-    putLe(f, 1, 2);
-    putLe(f, 2, 2);
-    putLe(f, Rate, 4);
-    putLe(f, Rate * 4, 4);
-    putLe(f, 4, 2);
-    putLe(f, 16, 2);
-    std::fwrite("data", 1, 4, f);
-    putLe(f, bytes, 4);
+    const uint32_t frames = Rate * Seconds;
+    tb::bench::writeStereoWavHeader(f, Rate, frames);
     const double tones[] = {110, 220, 330, 440, 660, 1320, 2640, 5280};
     uint32_t seed = 12345;
     std::vector<int16_t> block;
@@ -110,37 +77,18 @@ Timing encodeWithGogoTea(tb::TGogoTea &encoder, const QString &source, const QSt
         loop.quit();
     };
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ownCpuSeconds();
+    const double cpuStart = tb::bench::ownCpuSeconds();
     encoder.SetSourceFile(source);
     encoder.SetDestinationFile(destination);
     encoder.StartEncode();
     loop.exec();
     Timing t;
-    t.cpu = ownCpuSeconds() - cpuStart;
+    t.cpu = tb::bench::ownCpuSeconds() - cpuStart;
     if (!aborted)
         t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return t;
 }
 
-Timing encodeWithLame(const std::vector<std::string> &arguments)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Timing t;
-    t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return t;
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -179,7 +127,7 @@ void EncodeSixMinutesAt128(benchmark::State &state, const char *lameOption)
     int runs = 0;
     for (auto _ : state) {
         const Timing gogo = encodeWithGogoTea(encoder, f.source, ours);
-        const Timing reference = encodeWithLame(lame);
+        const Timing reference = tb::bench::runTimed(lame);
         if (gogo.wall < 0 || reference.wall < 0) {
             state.SkipWithError("an encoding failed");
             return;
@@ -249,7 +197,7 @@ void EncodeSixMinutesUnderTwoBusyLoops(benchmark::State &state)
         const Timing atNormal = encodeWithGogoTea(encoder, f.source, ours);
         encoder.SetPriority(tb::tpIdle);
         const Timing atIdle = encodeWithGogoTea(encoder, f.source, ours);
-        const Timing byLame = encodeWithLame(lame);
+        const Timing byLame = tb::bench::runTimed(lame);
         if (atNormal.wall < 0 || atIdle.wall < 0 || byLame.wall < 0) {
             state.SkipWithError("an encoding failed");
             return;
@@ -338,7 +286,7 @@ void EncodeThousandOneSecondFiles(benchmark::State &state)
         }
         double lamePass = 0;
         for (const QString &source : sources) {
-            const Timing t = encodeWithLame({"lame", "--quiet", "-b", "128", "-m", "j", source.toStdString(), theirs});
+            const Timing t = tb::bench::runTimed({"lame", "--quiet", "-b", "128", "-m", "j", source.toStdString(), theirs});
             if (t.wall < 0) {
                 state.SkipWithError("lame failed");
                 return;

@@ -15,10 +15,6 @@
 
 namespace tb::encoder {
 
-// The length in bytes of the MPEG audio Layer III frame whose 4-byte header starts at header;
-// 0 when the bytes are no such header.
-size_t layer3FrameLength(const uint8_t *header);
-
 class InfoFrame {
 public:
     // The stream (its placeholder first) starts at this offset of the file.

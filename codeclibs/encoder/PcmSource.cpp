@@ -92,6 +92,7 @@ WaveFileSource *WaveFileSource::open(const std::string &path)
         return nullptr;
     auto *source = new WaveFileSource;
     source->file_ = file;
+    source->path_ = path;
     struct stat st {};
     if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || !source->parseHeader()) {
         delete source;
@@ -195,6 +196,7 @@ bool WaveFileSource::parseHeader()
                 bytes = available;
             format_.frames = bytes / bytesPerFrame();
             bytesLeft_ = format_.frames * bytesPerFrame();
+            dataStart_ = position;
             return format_.frames > 0 && std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
         }
         // Chunks are padded to an even size.
@@ -224,6 +226,29 @@ bool WaveFileSource::sameFileAs(const std::string &otherPath) const
     struct stat mine {}, other {};
     return ::fstat(fileno(file_), &mine) == 0 && ::stat(otherPath.c_str(), &other) == 0 &&
            mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+WaveFileSource *WaveFileSource::openAgain() const
+{
+    std::unique_ptr<WaveFileSource> other(open(path_));
+    struct stat mine {}, theirs {};
+    if (!other || ::fstat(fileno(file_), &mine) != 0 || ::fstat(fileno(other->file_), &theirs) != 0 ||
+        mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino || other->dataStart_ != dataStart_ ||
+        other->format_.frames < format_.frames)
+        return nullptr;
+    // A file that grew since (a recording still being written) is read as far as it was then.
+    other->format_.frames = format_.frames;
+    other->bytesLeft_ = format_.frames * bytesPerFrame();
+    return other.release();
+}
+
+bool WaveFileSource::seekFrame(int64_t frame)
+{
+    if (frame < 0 || frame > format_.frames ||
+        std::fseek(file_, static_cast<long>(dataStart_ + frame * bytesPerFrame()), SEEK_SET) != 0)
+        return false;
+    bytesLeft_ = (format_.frames - frame) * bytesPerFrame();
+    return true;
 }
 
 CallbackSource *CallbackSource::open(const MPGE_USERFUNC &description)

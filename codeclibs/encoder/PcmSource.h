@@ -51,6 +51,11 @@ public:
     long read(int32_t *left, int32_t *right, long count) override;
     // Device and inode of the file, to tell whether the output would overwrite it.
     bool sameFileAs(const std::string &otherPath) const;
+    // Another reader of the same file, at its first sample frame; null when the name no longer
+    // leads to the same file or it cannot be opened.
+    WaveFileSource *openAgain() const;
+    // Moves to the sample frame; false when it lies beyond the samples or the file cannot seek.
+    bool seekFrame(int64_t frame);
 
 private:
     WaveFileSource() = default;
@@ -59,6 +64,8 @@ private:
     bool chunkHeaderAt(int64_t position, int64_t fileSize);
 
     std::FILE *file_ = nullptr;
+    std::string path_;
+    int64_t dataStart_ = 0; // file offset of the first sample frame
     int64_t bytesLeft_ = 0;
     std::vector<uint8_t> buffer_;
 };

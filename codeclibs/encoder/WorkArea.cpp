@@ -1,5 +1,11 @@
 #include "WorkArea.h"
 
+#include "ChunkPlan.h"
+#include "ChunkedEncoding.h"
+#include "Mp3Encoder.h"
+#include "PcmSource.h"
+#include "SerialEncoding.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,11 +34,16 @@ bool isReadableFile(const std::string &path, std::string &why)
     return regular;
 }
 
-std::string encoderFailure(int32_t result, const Mp3Encoder &encoder, const char *what)
+// How to cut the input for the settings; a plan of one chunk for an input encoded in one piece.
+// Only a WAV file of known length is cut, and only when LAME need not resample it (a resampler
+// starting anew at every chunk would not join up).
+ChunkPlan chunkPlanFor(const PcmFormat &format, const EncoderSettings &settings)
 {
-    if (result == MPGE_ERR_OUTPUT)
-        return std::string("cannot ") + what + " the MP3 file: " + encoder.outputError();
-    return "the MP3 encoder failed";
+    const int outputRate = chooseOutputRate(format.sampleRate, settings);
+    if (outputRate != format.sampleRate || format.frames < 0)
+        return planChunks(0, samplesPerFrame(outputRate), LameEncoderDelay, 1, {});
+    return planChunks(format.frames, samplesPerFrame(outputRate), LameEncoderDelay, settings.processors,
+                      ChunkLimits::forRate(format.sampleRate));
 }
 
 } // namespace
@@ -43,19 +54,10 @@ int32_t WorkArea::failWith(int32_t result, std::string why)
     return result;
 }
 
-void WorkArea::close()
-{
-    encoder_.reset(); // an unfinished output stays as far as it was written
-    source_.reset();
-    frames_ = 0;
-    framesLeft_ = -1;
-    finished_ = false;
-}
-
 int32_t WorkArea::initialize()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    close();
+    encoding_.reset();
     config_ = Config{};
     config_.initialised = true;
     lastError_.clear();
@@ -127,7 +129,7 @@ int32_t WorkArea::getConfigure(int32_t item, void *pointer)
     std::lock_guard<std::mutex> hold(lock_);
     if (item != MG_FRAMES || !pointer)
         return MPGE_ERR_PARAMETER;
-    const int32_t frames = isOpen() ? frames_ : 0;
+    const int32_t frames = isOpen() ? encoding_->steps() : 0;
     std::memcpy(pointer, &frames, sizeof frames);
     return isOpen() ? MPGE_OK : MPGE_ERR_STATE;
 }
@@ -144,88 +146,76 @@ int32_t WorkArea::detect()
         return MPGE_ERR_STATE;
     if (config_.itemRejected)
         return MPGE_ERR_PARAMETER;
+    std::unique_ptr<WaveFileSource> file;
+    std::unique_ptr<PcmSource> source;
     if (config_.inputDevice == MC_INPDEV_FILE) {
         std::string why;
         if (!isReadableFile(config_.inputPath, why))
             return failWith(MPGE_ERR_INPUT, "cannot open the WAV file: " + why);
-        std::unique_ptr<WaveFileSource> file(WaveFileSource::open(config_.inputPath));
+        file.reset(WaveFileSource::open(config_.inputPath));
         if (!file)
             return failWith(MPGE_ERR_INPUT, "not a PCM WAV file, or damaged");
         if (!config_.outputPath.empty() && file->sameFileAs(config_.outputPath))
             return failWith(MPGE_ERR_OUTPUT, "the MP3 file would overwrite its WAV source");
-        source_ = std::move(file);
     } else if (config_.inputDevice == MC_INPDEV_USERFUNC) {
-        source_.reset(CallbackSource::open(config_.userInput));
+        source.reset(CallbackSource::open(config_.userInput));
     }
-    if (!source_)
+    if (!file && !source)
         return failWith(MPGE_ERR_INPUT, "no usable input");
-    if (config_.outputPath.empty()) {
-        source_.reset();
+    if (config_.outputPath.empty())
         return failWith(MPGE_ERR_OUTPUT, "no output file");
+    Mp3Tags tags;
+    if (file)
+        tags = mp3TagsFor(readWavTags(config_.inputPath));
+
+    if (file) {
+        ChunkPlan plan = chunkPlanFor(file->format(), config_.settings);
+        if (plan.chunks() > 1) {
+            auto chunked = std::make_unique<ChunkedEncoding>(std::move(file), config_.settings, std::move(plan));
+            std::string why;
+            if (const int32_t result = chunked->open(config_.outputPath, std::move(tags), why); result != MPGE_OK)
+                return failWith(result, why);
+            encoding_ = std::move(chunked);
+            return MPGE_OK;
+        }
+        source = std::move(file);
     }
     auto encoder = std::make_unique<Mp3Encoder>();
-    if (config_.inputDevice == MC_INPDEV_FILE)
-        encoder->setTags(mp3TagsFor(readWavTags(config_.inputPath)));
-    const int32_t result = encoder->open(config_.settings, source_->format(), config_.outputPath);
+    encoder->setTags(std::move(tags));
+    const int32_t result = encoder->open(config_.settings, source->format(), config_.outputPath);
     if (result != MPGE_OK) {
-        source_.reset();
         if (result == MPGE_ERR_PARAMETER)
             return failWith(result, "the bitrate or channel mode does not fit the WAV file");
-        return failWith(result, result == MPGE_ERR_OUTPUT ? encoderFailure(result, *encoder, "create")
+        return failWith(result, result == MPGE_ERR_OUTPUT ? encoderFailure(result, encoder->outputError(), "create")
                                                           : "the MP3 encoder refused the settings");
     }
-    const int64_t inputFrames = source_->format().frames;
-    const long perFrame = encoder->inputFramesPerFrame();
-    framesLeft_ = inputFrames;
-    frames_ = inputFrames < 0 ? 0 : static_cast<int32_t>((inputFrames + perFrame - 1) / perFrame);
-    left_.resize(static_cast<size_t>(perFrame));
-    right_.resize(static_cast<size_t>(perFrame));
-    encoder_ = std::move(encoder);
+    encoding_ = std::make_unique<SerialEncoding>(std::move(source), std::move(encoder));
     return MPGE_OK;
 }
 
 int32_t WorkArea::processFrame()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return encodeFrame();
-}
-
-int32_t WorkArea::encodeFrame()
-{
-    if (!isOpen() || finished_)
+    if (!isOpen())
         return MPGE_ERR_STATE;
-    const long wanted = encoder_->inputFramesPerFrame();
-    errno = 0;
-    const long got = source_->read(left_.data(), right_.data(), wanted);
-    if (got < 0)
-        return failWith(MPGE_ERR_READ, std::string("cannot read the WAV file: ") +
-                                           (errno != 0 ? std::strerror(errno) : "it ended early"));
-    if (got > 0) {
-        if (int32_t result = encoder_->encode(left_.data(), right_.data(), got); result != MPGE_OK)
-            return failWith(result, encoderFailure(result, *encoder_, "write"));
-        if (framesLeft_ > 0)
-            framesLeft_ -= got;
-    }
-    // An input of known length ends with the call that takes its last samples; an open-ended
-    // input ends with the call that finds nothing more.
-    if (got == wanted && framesLeft_ != 0)
-        return MPGE_OK;
-    finished_ = true;
-    const int32_t result = encoder_->finish();
-    return result == MPGE_OK ? MPGE_FINISHED : failWith(result, encoderFailure(result, *encoder_, "write"));
+    std::string why;
+    const int32_t result = encoding_->step(why);
+    if (result != MPGE_OK && result != MPGE_FINISHED && result != MPGE_ERR_STATE)
+        return failWith(result, why);
+    return result;
 }
 
 int32_t WorkArea::closeCoder()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    close();
+    encoding_.reset(); // an unfinished output is abandoned
     return MPGE_OK;
 }
 
 int32_t WorkArea::endCoder()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    close();
+    encoding_.reset();
     config_ = Config{};
     return MPGE_OK;
 }

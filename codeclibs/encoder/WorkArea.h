@@ -1,10 +1,10 @@
-// One encoding's state behind the C entry points: the configuration items, the open input and
-// the open output. Each work area has its own lock, so encodings in different work areas run at
-// the same time; the calls on one work area are serialised.
+// One encoding's state behind the C entry points: the configuration items and the open
+// encoding. Each work area has its own lock, so encodings in different work areas run at the
+// same time; the calls on one work area are serialised.
 #pragma once
 
-#include "Mp3Encoder.h"
-#include "PcmSource.h"
+#include "Encoding.h"
+#include "LameSetup.h"
 
 #include <tonebridge/gogo.h>
 
@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace tb::encoder {
 
@@ -44,21 +43,14 @@ private:
     };
 
     // Callers hold lock_.
-    bool isOpen() const { return encoder_ != nullptr; }
+    bool isOpen() const { return encoding_ != nullptr; }
     int32_t failWith(int32_t result, std::string why);
     int32_t detect();
-    int32_t encodeFrame();
-    void close();
 
     std::mutex lock_;
     Config config_;
     // The open encoding, from a successful detectConfigure until closeCoder.
-    std::unique_ptr<PcmSource> source_;
-    std::unique_ptr<Mp3Encoder> encoder_;
-    int32_t frames_ = 0;      // processFrame calls the input takes; 0 when its length is unknown
-    int64_t framesLeft_ = -1; // sample frames still to come, -1 when unknown
-    bool finished_ = false;
-    std::vector<int32_t> left_, right_;
+    std::unique_ptr<Encoding> encoding_;
     // Why the last call failed, in words; outlives closeCoder so that the caller can still ask
     // after the encoding has been closed. Cleared by initialize.
     std::string lastError_;

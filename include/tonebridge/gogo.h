@@ -53,7 +53,12 @@ enum {
                           takes precedence over MC_ABR */
     MC_ABR = 19,       /* value: average bitrate in kbit/s (a bitrate of the MPEG version, as for
                           MC_BITRATE); 0: constant bitrate (MC_BITRATE) */
-    MC_PROCESSORS = 20 /* value >= 1: processors one encoding may use (accepted; one is used) */
+    MC_PROCESSORS = 20 /* value >= 1: processors one encoding may use. A WAV file of 30 s or more
+                          that needs no resampling is cut into chunks of whole frames, encoded on
+                          that many threads (started by the first MPGE_processFrame, from the
+                          caller's thread) and joined into one stream: the gapless length and the
+                          Info/Xing frame are those of one encoder. 1: one encoder on the
+                          caller's thread */
 };
 
 /* Items of MPGE_getConfigure (item, pointer). */

@@ -4,6 +4,7 @@
 #include "WindowBatchFixture.h"
 
 #include "app/BatchProgressView.h"
+#include "encoderlib/Mp3Check.h"
 #include "skin/BMPSlider.h"
 
 #include <QCryptographicHash>
@@ -26,10 +27,11 @@ protected:
                                                    QCryptographicHash::Sha256);
         return found;
     }
-    // Runs one batch of the list with the jobs option and returns what it wrote; the folder is
-    // emptied again afterwards.
+    // Runs one batch of the list with the jobs option and returns what it wrote (the hashes, and
+    // the bytes themselves in `bytes`); the folder is emptied again afterwards.
     std::map<QString, QByteArray> runWith(const QByteArray &jobs, int32_t doWhat, const QStringList &sources,
-                                          std::vector<double> *fractions = nullptr, int *startedAtOnce = nullptr)
+                                          std::vector<double> *fractions = nullptr, int *startedAtOnce = nullptr,
+                                          std::map<QString, QByteArray> *bytes = nullptr)
     {
         TMainFrm &frm = start("Jobs=" + jobs + "\r\n");
         for (const QString &s : sources)
@@ -52,6 +54,9 @@ protected:
         waitForIdle(frm);
         const QString out = doWhat == dwWavToMp3 ? "Mp3" : "Wav";
         std::map<QString, QByteArray> written = outputs(out);
+        if (bytes)
+            for (const QString &name : names(out))
+                (*bytes)[name] = TempDir::read(folder.file(out + "/" + name));
         seen.clear();
         close();
         QDir(folder.file(out)).removeRecursively();
@@ -112,23 +117,65 @@ TEST_F(ParallelBatch, ThreeJobsWriteTheSameBytesAsOneAtATimeInBothDirections)
     }
 }
 
+// Fewer long WAV files than jobs: each file gets the cores the others leave free, and the
+// encoder cuts it into chunks on them. The joined stream differs from one encoder's (the chunks
+// start their own encoders) yet decodes to exactly the source's samples; with as many files as
+// jobs every file has one core and is one encoder's stream, byte for byte.
+TEST_F(ParallelBatch, LongWavsWithCoresToSpareAreEncodedInChunksOnThem)
+{
+    const QStringList sources = wavs({35.0, 31.0});
+    const std::map<QString, int64_t> sourceSamples = {{"take0.mp3", int64_t(44100 * 35.0)},
+                                                      {"take1.mp3", int64_t(44100 * 31.0)}};
+    std::map<QString, QByteArray> oneJob, asManyJobsAsFiles, twoCoresEach, aloneOnTwo;
+    runWith("1", dwWavToMp3, sources, nullptr, nullptr, &oneJob);
+    runWith("2", dwWavToMp3, sources, nullptr, nullptr, &asManyJobsAsFiles);
+    runWith("4", dwWavToMp3, sources, nullptr, nullptr, &twoCoresEach);
+    runWith("2", dwWavToMp3, {sources[0]}, nullptr, nullptr, &aloneOnTwo);
+    ASSERT_EQ(oneJob.size(), 2u);
+    EXPECT_TRUE(asManyJobsAsFiles == oneJob) << "one core each: no chunks";
+    ASSERT_EQ(twoCoresEach.size(), 2u);
+    ASSERT_EQ(aloneOnTwo.size(), 1u);
+    // Two cores give the same chunks whichever batch gave them.
+    EXPECT_TRUE(aloneOnTwo["take0.mp3"] == twoCoresEach["take0.mp3"]);
+
+    for (const auto &[name, joined] : twoCoresEach) {
+        EXPECT_TRUE(joined != oneJob[name]) << name.toStdString() << " was encoded in chunks";
+        const std::vector<uint8_t> file(joined.begin(), joined.end());
+        const Mp3Frames frames = parseFrames(file);
+        EXPECT_EQ(frames.infoWord, "Info") << name.toStdString();
+        EXPECT_TRUE(frames.endsCleanly) << name.toStdString();
+        const QString copy = folder.write("joined.mp3", joined);
+        const DecodedMp3 decoded = decodeMp3(QFile::encodeName(copy).toStdString());
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_EQ(decoded.samples(), sourceSamples.at(name)) << name.toStdString();
+        EXPECT_EQ(decoded.bitrates, std::set<int>{128}) << name.toStdString();
+    }
+}
+
 TEST_F(ParallelBatch, StopInTheMiddleLeavesNoTemporaryAndNoPartialOutput)
 {
     struct Case {
         int32_t doWhat;
         QStringList sources;
         const char *out;
+        QByteArray jobs;
+        int running; // files under way at the start
+        int cores;   // the cores they use
     };
-    const Case cases[] = {{dwMp3ToWav, mpegs({40.0, 40.0, 40.0, 40.0}), "Wav"},
-                          {dwWavToMp3, wavs({60.0, 60.0, 60.0, 60.0}), "Mp3"}};
+    // The last: one long WAV file on two cores, encoded in chunks.
+    const Case cases[] = {{dwMp3ToWav, mpegs({40.0, 40.0, 40.0, 40.0}), "Wav", "3", 3, 3},
+                          {dwWavToMp3, wavs({60.0, 60.0, 60.0, 60.0}), "Mp3", "3", 3, 3},
+                          {dwWavToMp3, wavs({90.0}), "Mp3", "2", 1, 2}};
     for (const Case &c : cases) {
-        TMainFrm &frm = start("Jobs=3\r\n");
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        TMainFrm &frm = start("Jobs=" + c.jobs + "\r\n");
         for (const QString &s : c.sources)
             add(frm, c.doWhat, s);
         if (c.doWhat == dwWavToMp3)
             frm.btnWavMp3->click();
         convert(frm, true);
-        ASSERT_EQ(frm.core().batch().Run().Running(), 3);
+        ASSERT_EQ(frm.core().batch().Run().Running(), c.running);
+        EXPECT_EQ(frm.core().batch().Run().CoresInUse(), c.cores);
         // Under way: something was reported, nothing ended.
         waitUntil([&] { return frm.core().batch().Run().Progress().Fraction() > 0; });
         convert(frm, true); // Stop, answered Yes
@@ -142,11 +189,13 @@ TEST_F(ParallelBatch, StopInTheMiddleLeavesNoTemporaryAndNoPartialOutput)
         EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
         for (const BatchRun::File &f : frm.core().batch().Run().Files()) {
             const bool converted = f.outcome == BatchRun::Outcome::Converted;
-            EXPECT_EQ(QFileInfo::exists(f.destination), converted) << f.destination.toStdString();
+            EXPECT_EQ(QFileInfo::exists(f.destination), converted)
+                << f.destination.toStdString() << ": " << int(f.outcome) << " " << f.reason.toStdString();
         }
         EXPECT_GT(frm.core().batch().Run().Count(BatchRun::Outcome::NotDone), 0);
         EXPECT_TRUE(dialogs.messages().last().startsWith("Converting was stopped.\n"));
         close();
+        QDir(folder.file(c.out)).removeRecursively();
     }
 }
 
