@@ -528,6 +528,9 @@ void TMainFrm::createLists()
     };
     wire(btnMp3Wav, &TMainFrm::btnMp3WavClick);
     wire(btnWavMp3, &TMainFrm::btnWavMp3Click);
+    // A double-click on a row, or Enter, plays that row.
+    for (TCheckListBox *l : {lstMp3Wav, lstWavMp3})
+        links_.on(l, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { player().PlayRow(index.row()); });
     // The lists lie on the skin's dark panel.
     for (TCheckListBox *l : {lstMp3Wav, lstWavMp3}) {
         l->setFrameShape(QFrame::NoFrame);

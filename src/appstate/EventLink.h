@@ -13,6 +13,7 @@
 #include <QObject>
 #include <functional>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 namespace tb {
@@ -41,12 +42,17 @@ public:
         undo_.push_back([connection] { QObject::disconnect(connection); });
     }
 
-    // A Qt signal to a command (a handler without arguments), inside the error report, so no
-    // failure passes through Qt's own code; disconnected when the link goes.
-    template <class Sender, class Signal, class Handler>
-    void on(Sender *sender, Signal signal, QObject *context, Handler handler)
+    // A Qt signal to a handler (taking the signal's arguments or none), inside the error report,
+    // so no failure passes through Qt's own code; disconnected when the link goes.
+    template <class Sender, class Owner, class... SignalArgs, class Handler>
+    void on(Sender *sender, void (Owner::*signal)(SignalArgs...), QObject *context, Handler handler)
     {
-        connect(sender, signal, context, [handler = std::move(handler)] { ErrorReport::run(handler); });
+        if constexpr (std::is_invocable_v<const Handler &>)
+            connect(sender, signal, context, [handler = std::move(handler)] { ErrorReport::run(handler); });
+        else
+            connect(sender, signal, context, [handler = std::move(handler)](SignalArgs... args) {
+                ErrorReport::run([&] { handler(args...); });
+            });
     }
 
     // Undoes every binding, the latest first.

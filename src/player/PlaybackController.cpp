@@ -47,19 +47,33 @@ void PlaybackController::Play(const Refusal &refused)
     }
 }
 
-void PlaybackController::StartFromIdle(const Refusal &refused)
+void PlaybackController::PlayRow(int row)
+{
+    if (state_.ActivityState != asIdle || row < 0 || row >= ActiveList().RowCount())
+        return;
+    StartFromIdle([this](const QString &text) { dialogs_.message(text); }, row);
+}
+
+void PlaybackController::StartFromIdle(const Refusal &refused, int chosenRow)
 {
     ConversionListPort &list = ActiveList();
     if (list.RowCount() == 0)
         return;
+    // Playing starts at the row the user picked: the one activated, or the one selected when it
+    // is checked; otherwise at the first checked file.
+    const int firstRow = chosenRow >= 0 ? chosenRow : list.SelectedRow();
+    int firstIndex = 0;
     state_.FileQueue.clear();
     useOwnPlayer_ = options_.IsOurMp3Player;
     engine_ = !useOwnPlayer_ ? &engines_.system : state_.DoWhat == dwWavToMp3 ? &engines_.wave : &engines_.decoder;
     for (int row = 0; row < list.RowCount(); ++row) {
         list.SetRowCheckBoxEnabled(row, false);
         const QString path = list.RowPath(row);
-        if (list.RowChecked(row) && fileSystem_.fileExists(path))
+        if ((list.RowChecked(row) || row == chosenRow) && fileSystem_.fileExists(path)) {
+            if (row == firstRow)
+                firstIndex = int(state_.FileQueue.size());
             state_.FileQueue << path;
+        }
     }
     if (state_.FileQueue.isEmpty()) {
         refused(state_.DoWhat == dwWavToMp3 ? QStringLiteral("At least check one item !")
@@ -68,7 +82,7 @@ void PlaybackController::StartFromIdle(const Refusal &refused)
             list.SetRowCheckBoxEnabled(row, true);
         return;
     }
-    playIndex_ = 0;
+    playIndex_ = firstIndex;
     isPaused_ = false;
     silentInARow_ = 0;
     // Playing is entered before the engine starts: an engine that lets events through while it
@@ -76,7 +90,7 @@ void PlaybackController::StartFromIdle(const Refusal &refused)
     // meanwhile stops this playback.
     EnterPlayingLook();
     activity_.SetActivityState(asPlaying);
-    StartStep(state_.FileQueue[0], playerWave_, PlaybackEngine::StartCause::Play);
+    StartStep(state_.FileQueue[playIndex_], playerWave_, PlaybackEngine::StartCause::Play);
     if (!Playing())
         return;
     engine_->StartFollowing();

@@ -43,6 +43,9 @@ public:
     // text the button shows as a message) goes to `refused` instead.
     using Refusal = std::function<void(const QString &text)>;
     void Play(const Refusal &refused);
+    // A row of the active list activated (double-click or Enter): from idle, plays the checked
+    // files from that row on, the row itself even when it is not checked. Otherwise nothing.
+    void PlayRow(int row);
     void btnPauseClick();
     void btnStopClick();
     void btnNextClick();
@@ -85,7 +88,7 @@ private:
     bool StillCurrent(const StepGuard::Step &step) const { return Playing() && step.StillCurrent(); }
     ConversionListPort &ActiveList() { return window_.List(state_.DoWhat); }
 
-    void StartFromIdle(const Refusal &refused);
+    void StartFromIdle(const Refusal &refused, int chosenRow = -1);
     // A file begins: a new start, its length and time not known yet.
     void NewFile();
     void Changed();

@@ -12,6 +12,7 @@
 #include "skin/MorphButton.h"
 
 #include <QMouseEvent>
+#include <QTest>
 #include "skin/BMPSlider.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -211,3 +212,37 @@ TEST_F(MainWindowPlayback, TheVolumeSliderStartsAtTheNullMixersVolume)
 }
 
 } // namespace
+
+TEST_F(MainWindowPlayback, ADoubleClickOnARowOrEnterPlaysThatRow)
+{
+    TMainFrm &frm = start();
+    const QString first = mpeg("stereo", 0.5, "first");
+    const QString second = mpeg("stereo", 0.5, "second");
+    frm.lists().AppendFile(dwMp3ToWav, first, true);
+    frm.lists().AppendFile(dwMp3ToWav, second, false);
+    TCheckListBox *list = frm.lstMp3Wav;
+    // A double-click on the second row's name, not on its check box: press, release, the
+    // double-click and its release, as the window system sends them.
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+    const QPoint onName(row.right() - 20, row.center().y());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(onName), list->viewport()->mapToGlobal(QPointF(onName)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+    }
+    EXPECT_EQ(frm.state().ActivityState, asPlaying);
+    EXPECT_EQ(frm.labStatus->text(), "Playing: second.mp3");
+    EXPECT_FALSE(list->isChecked(1)) << "playing a row leaves its check box as it was";
+    frm.button("btnStop")->click();
+    ASSERT_EQ(frm.state().ActivityState, asIdle);
+
+    // Enter on the current row.
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(frm.state().ActivityState, asPlaying);
+    EXPECT_EQ(frm.labStatus->text(), "Playing: first.mp3");
+    frm.button("btnStop")->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+}

@@ -379,6 +379,70 @@ TEST(PlaybackController, PlayWhilePlayingChangesNothing)
     EXPECT_TRUE(rig.dialogs.shown.empty());
 }
 
+// ---- Playing the row the user picked ----
+
+struct PickedRowCase {
+    const char *name;
+    std::vector<bool> checked; // rows a, b, c, d
+    int selectedRow;           // -1: none
+    int activatedRow;          // -1: Play is clicked instead
+    std::vector<const char *> queue;
+    const char *first;
+};
+
+class PickedRow : public ::testing::TestWithParam<PickedRowCase> {};
+
+TEST_P(PickedRow, PlayStartsAtThePickedRow)
+{
+    const PickedRowCase &c = GetParam();
+    Rig rig;
+    for (size_t i = 0; i < c.checked.size(); ++i)
+        rig.add(0, rig.mp3(QString("%1.mp3").arg(QChar('a' + int(i)))), c.checked[i]);
+    if (c.selectedRow >= 0)
+        rig.list(0).rows[size_t(c.selectedRow)].selected = true;
+    if (c.activatedRow >= 0)
+        rig.player.PlayRow(c.activatedRow);
+    else
+        rig.player.btnPlayClick();
+    QStringList queue;
+    for (const char *name : c.queue)
+        queue << name;
+    EXPECT_EQ(rig.queueNames(), queue);
+    EXPECT_EQ(rig.state.ActivityState, asPlaying);
+    EXPECT_EQ(rig.selected(0), c.first);
+    EXPECT_EQ(rig.info.status, QString("Playing: ") + c.first);
+    EXPECT_EQ(rig.log.of("decoder.InputOpen").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaybackController, PickedRow,
+    ::testing::Values(
+        PickedRowCase{"NothingSelected", {true, true, true, false}, -1, -1, {"a.mp3", "b.mp3", "c.mp3"}, "a.mp3"},
+        PickedRowCase{"SelectedAndChecked", {true, true, true, false}, 1, -1, {"a.mp3", "b.mp3", "c.mp3"}, "b.mp3"},
+        PickedRowCase{"SelectedButNotChecked", {true, false, true, false}, 1, -1, {"a.mp3", "c.mp3"}, "a.mp3"},
+        PickedRowCase{"ActivatedChecked", {true, true, true, false}, 0, 2, {"a.mp3", "b.mp3", "c.mp3"}, "c.mp3"},
+        PickedRowCase{"ActivatedNotChecked", {true, false, true, false}, -1, 3, {"a.mp3", "c.mp3", "d.mp3"}, "d.mp3"},
+        PickedRowCase{"ActivatedWithNothingChecked", {false, false, false, false}, -1, 1, {"b.mp3"}, "b.mp3"}),
+    [](const ::testing::TestParamInfo<PickedRowCase> &info) { return std::string(info.param.name); });
+
+TEST(PlaybackController, AnActivatedRowPlaysOnlyFromIdle)
+{
+    Rig rig;
+    rig.add(0, rig.mp3("a.mp3"));
+    rig.add(0, rig.mp3("b.mp3"));
+    rig.player.btnPlayClick();
+    rig.log.clear();
+    rig.player.PlayRow(1);
+    EXPECT_TRUE(rig.log.calls.isEmpty()) << "a row activated while playing changes nothing";
+    EXPECT_EQ(rig.player.PlayIndex(), 0);
+    rig.player.btnStopClick();
+    rig.state.ActivityState = asConverting;
+    rig.log.clear();
+    rig.player.PlayRow(1);
+    EXPECT_TRUE(rig.log.calls.isEmpty());
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+}
+
 // ---- Next and Previous ----
 
 TEST(PlaybackController, NextOnTheLastPlaysTheFirstAndPreviousOnTheFirstPlaysTheLast)
