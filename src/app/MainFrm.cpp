@@ -15,6 +15,7 @@
 #include "lists/ConversionLists.h"
 #include "lists/PlayList.h"
 #include "platform/ErrorReport.h"
+#include "audioinfo/Describe.h"
 #include "skin/BMPSlider.h"
 #include "skin/DIBFormShaper.h"
 #include "skin/FocusMark.h"
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QFont>
 #include <QStyle>
+#include <QTimer>
 
 namespace tb {
 
@@ -141,6 +143,15 @@ void TMainFrm::followCore()
             convertingLook_->Leave();
     });
     links_.connect(&core_, &ApplicationCore::repaintRequested, this, [this] { repaint(); });
+    // Add opens where the user last added from.
+    links_.on(&core_, &ApplicationCore::optionsChanged, this, [this] { lists_->setAddFolder(options().AddDir); });
+    links_.bind(lists_->addFolderChanged, [this](const QString &folder) { core_.SetAddFolder(folder); });
+    // Files handed over or dropped while playing or converting come in once the window is idle
+    // again (after the step that made it idle has finished).
+    links_.on(&core_, &ApplicationCore::activityStateChanged, this, [this](int32_t activity) {
+        if (activity == asIdle && lists_->HasWaitingPaths())
+            QTimer::singleShot(0, this, [this] { ErrorReport::run([this] { addWaitingPaths(); }); });
+    });
     links_.connect(&core_, &ApplicationCore::menuSkinApplied, this, &TMainFrm::ApplyMenuSkin);
     links_.connect(&core_, &ApplicationCore::buttonSoundsApplied, this, &TMainFrm::ApplyButtonSounds);
     links_.connect(&core_, &ApplicationCore::terminateRequested, this, &TMainFrm::terminateRequested);
@@ -152,6 +163,13 @@ void TMainFrm::followCore()
 }
 
 void TMainFrm::btnConvertClick() { core_.btnConvertClick(); }
+
+void TMainFrm::addWaitingPaths()
+{
+    const int added = lists_->AddWaitingPaths();
+    if (added > 0)
+        core_.info().setStatusText(PrefixReady + lists_->WaitingPathsNote(added));
+}
 
 void TMainFrm::createPlayer()
 {

@@ -114,6 +114,8 @@ public:
 
     // The convert button: the batch driver starts or stops a batch.
     void btnConvertClick();
+    // Adds the files that came while the lists were busy, and says so on the status line.
+    void addWaitingPaths();
     BatchDriver &batch() { return core_.batch(); }
     Mp3ToWavConversion &mp3ToWav() { return core_.mp3ToWav(); }
     WavToMp3Conversion &wavToMp3() { return core_.wavToMp3(); }

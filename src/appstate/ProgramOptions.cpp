@@ -38,6 +38,7 @@ void ProgramOptions::Read(TBigIniFile &ini, const QString &programFolder)
     Mp3VbrQuality = ini.ReadInteger(Section, "Mp3VbrQuality", d.Mp3VbrQuality);
     WindowLeft = ini.ReadInteger(Section, "WindowLeft", d.WindowLeft);
     WindowTop = ini.ReadInteger(Section, "WindowTop", d.WindowTop);
+    AddDir = ini.ReadString(Section, "AddDir", d.AddDir);
 }
 
 void ProgramOptions::WriteWindowPosition(TBigIniFile &ini) const

@@ -35,13 +35,15 @@ struct ProgramOptions {
     static constexpr int32_t NoWindowPosition = INT32_MIN;
     int32_t WindowLeft = NoWindowPosition;
     int32_t WindowTop = NoWindowPosition;
+    // The folder the user last added files from; empty: the Add dialog opens where it likes.
+    QString AddDir;
 
     // The defaults, with the folders and the playlist in the program folder.
     static ProgramOptions Defaults(const QString &programFolder);
     // Reads every key in the settings file's order, each with its default; folders end in "/".
     void Read(TBigIniFile &ini, const QString &programFolder);
-    // Writes what the options dialog stores, in its order; LastPlayList and the window's
-    // position are not among them.
+    // Writes what the options dialog stores, in its order; LastPlayList, the window's position
+    // and AddDir are not among them.
     void Write(TBigIniFile &ini) const;
     // Writes the window's position (at exit).
     void WriteWindowPosition(TBigIniFile &ini) const;

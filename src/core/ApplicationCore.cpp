@@ -209,6 +209,19 @@ void ApplicationCore::StoreWindowPosition()
     }
 }
 
+void ApplicationCore::SetAddFolder(const QString &folder)
+{
+    if (options_.AddDir == folder)
+        return;
+    options_.AddDir = folder;
+    try {
+        TAppIniFile ini(context_.programFolder);
+        ini.WriteString(ProgramOptions::Section, "AddDir", folder);
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+    }
+}
+
 void ApplicationCore::SetPlayCycle(bool on)
 {
     if (options_.IsPlayCycle == on)

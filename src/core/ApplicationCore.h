@@ -122,6 +122,9 @@ public:
     // The cycle option set from outside the options dialog: stored in the settings file at once
     // (a failure to write is raised and changes nothing), then announced.
     void SetPlayCycle(bool on);
+    // The folder the user last added files from, kept in the settings file for the next Add (a
+    // convenience: a file that cannot be written only keeps it for this session).
+    void SetAddFolder(const QString &folder);
 
     // What the options change; the options dialog previews through these as well. The core
     // applies the equalizer itself and reports the rest to the window.

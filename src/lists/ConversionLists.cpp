@@ -7,6 +7,9 @@
 #include "platform/BusyCursor.h"
 #include "platform/PathBytes.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <utility>
 #include <vector>
 
 namespace tb {
@@ -108,12 +111,43 @@ void TConversionLists::btnAddClick()
 {
     if (!PassesGuard(state_, context_.dialogs))
         return;
-    const QStringList files = context_.dialogs.openFiles(QString::fromLatin1(AddFilter), true);
+    const QStringList files = context_.dialogs.openFiles(QString::fromLatin1(AddFilter), true, addFolder_);
     if (files.isEmpty())
         return;
+    rememberAddFolder(QFileInfo(files.first()).absolutePath());
     if (repaintWindow)
         repaintWindow();
     AddFiles(files);
+}
+
+void TConversionLists::metAddFolderClick()
+{
+    if (!PassesGuard(state_, context_.dialogs))
+        return;
+    const QString folder = context_.dialogs.browseFolder(QStringLiteral("Add Folder"), addFolder_);
+    if (folder.isEmpty())
+        return;
+    rememberAddFolder(QDir::cleanPath(folder));
+    if (repaintWindow)
+        repaintWindow();
+    BusyCursor busy(context_.cursor); // a deep folder takes a while to walk
+    AddFiles(CollectAudioFiles({folder}));
+}
+
+QString TConversionLists::WaitingPathsNote(int added) const
+{
+    const QString files = added == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(added);
+    return QStringLiteral("Added %1 that came while %2.")
+        .arg(files, waitedWhile_ == asPlaying ? QStringLiteral("playing") : QStringLiteral("converting"));
+}
+
+void TConversionLists::rememberAddFolder(const QString &folder)
+{
+    if (folder == addFolder_)
+        return;
+    addFolder_ = folder;
+    if (addFolderChanged)
+        addFolderChanged(folder);
 }
 
 void TConversionLists::AddFiles(const QStringList &files)
@@ -128,10 +162,24 @@ void TConversionLists::AddFiles(const QStringList &files)
 
 void TConversionLists::AddPaths(const QStringList &paths)
 {
-    if (!PassesGuard(state_, context_.dialogs))
+    if (state_.ActivityState != asIdle) {
+        if (waitingPaths_.isEmpty())
+            waitedWhile_ = state_.ActivityState;
+        waitingPaths_ << paths;
         return;
+    }
     BusyCursor busy(context_.cursor); // a deep folder takes a while to walk
     AddFiles(CollectAudioFiles(paths));
+}
+
+int TConversionLists::AddWaitingPaths()
+{
+    if (state_.ActivityState != asIdle || waitingPaths_.isEmpty())
+        return 0;
+    const QStringList paths = std::exchange(waitingPaths_, {});
+    const int before = list(dwMp3ToWav).count() + list(dwWavToMp3).count();
+    AddPaths(paths);
+    return list(dwMp3ToWav).count() + list(dwWavToMp3).count() - before;
 }
 
 void TConversionLists::btnRemoveClick()
@@ -267,6 +315,7 @@ void TConversionLists::createSelectMenu(QWidget *parent)
           &TConversionLists::metCheckedDeselectedClick);
     menSelect_->addSeparator();
     entry(menSelect_, "metRemoveItems", "Remove Selected Items", &TConversionLists::metRemoveItemsClick);
+    entry(menSelect_, "metAddFolder", "Add &Folder...", &TConversionLists::metAddFolderClick);
 }
 
 void TConversionLists::popUpSelectMenu(TCheckListBox *l, QPoint at)

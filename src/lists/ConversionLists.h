@@ -42,6 +42,12 @@ public:
     // Hooks of the window: the tab click sound, and the repaint before a long step.
     std::function<void()> playClickSound;
     std::function<void()> repaintWindow;
+    // The folder the user last added from changed (the core keeps it in the settings file).
+    std::function<void(const QString &folder)> addFolderChanged;
+
+    // Where the Add dialog and Add Folder open: the folder last added from (empty: the dialog's own).
+    void setAddFolder(const QString &folder) { addFolder_ = folder; }
+    const QString &addFolder() const { return addFolder_; }
 
     // The list a DoWhat value names, and the one in front.
     TCheckListBox &list(int32_t doWhat) const;
@@ -63,8 +69,14 @@ public:
     void btnMoveUpClick() { moveSelected(-1); }
     void btnMoveDownClick() { moveSelected(+1); }
     // Files and folders from outside the Add dialog (a drop, the command line, a second start):
-    // guarded like Add, folders stand for the audio files inside them, then added as Add adds.
+    // folders stand for the audio files inside them, then added as Add adds. While playing or
+    // converting they wait, and AddWaitingPaths adds them once the lists are free again.
     void AddPaths(const QStringList &paths);
+    // Adds what waited, when the lists are free; returns how many files came into the lists.
+    int AddWaitingPaths();
+    // "Added 3 files that came while converting.", for the status line after AddWaitingPaths.
+    QString WaitingPathsNote(int added) const;
+    bool HasWaitingPaths() const { return !waitingPaths_.isEmpty(); }
 
     // Pop-up menu commands.
     void metSelectAllClick();
@@ -76,6 +88,8 @@ public:
     void metCheckSelectedClick();
     void metCheckedDeselectedClick();
     void metRemoveItemsClick() { btnRemoveClick(); }
+    // Guarded like Add: the audio files of a folder and its subfolders.
+    void metAddFolderClick();
 
     // For the playlist files and the start-up.
     void ClearLists();
@@ -99,6 +113,8 @@ private:
     void selectWhere(const std::function<bool(int)> &rule);
     void checkWhere(const std::function<bool(int)> &rule);
     void watch(TCheckListBox *list);
+    // Remembers the folder of what the user just added.
+    void rememberAddFolder(const QString &folder);
 
     AppState &state_;
     AppContext &context_;
@@ -106,6 +122,9 @@ private:
     std::array<QColor, 2> tabColours_;
     QMenu *menSelect_ = nullptr;
     bool selectMenuEnabled_ = true;
+    QString addFolder_;
+    QStringList waitingPaths_; // handed over or dropped while the lists were busy
+    int32_t waitedWhile_ = asIdle; // what kept the lists busy when the first of them came
     // Last: the widgets' notifications stop before anything here goes.
     EventLink watches_;
 };

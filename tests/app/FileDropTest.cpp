@@ -1,6 +1,7 @@
 // Files and folders dropped from a file manager on the real main window (offscreen): the drag
 // events go to the window as the window system delivers them, and find the list area themselves.
 #include "app/FileDropTarget.h"
+#include "lists/ConversionLists.h"
 #include "platform/PathBytes.h"
 #include "support/AppFixture.h"
 #include "toolkit/CheckListBox.h"
@@ -135,21 +136,25 @@ TEST_F(FileDrop, FilesAlreadyInEitherListAreNotAddedTwice)
     EXPECT_EQ(paths(*window->lstWavMp3), QStringList{b});
 }
 
-TEST_F(FileDrop, ADropWhileBusyShowsTheGuardTextAndAddsNothing)
+TEST_F(FileDrop, ADropWhileBusyWaitsAndComesInWhenTheWindowIsIdle)
 {
     const QString a = makeFile("a.mp3");
     const struct {
         ActivityStates activity;
-        const char *text;
-    } cases[] = {{asConverting, "Please stop converting at first!"}, {asPlaying, "Please stop playing at first!"}};
+        const char *note;
+    } cases[] = {{asConverting, "Ready... Added 1 file that came while converting."},
+                 {asPlaying, "Ready... Added 1 file that came while playing."}};
     for (const auto &c : cases) {
-        dialogs.shown.clear();
+        window->lists().ClearLists();
         window->state().ActivityState = c.activity;
-        EXPECT_TRUE(drop({a})) << "the drop itself is taken, then refused with a reason";
-        EXPECT_EQ(dialogs.messages(), QStringList{c.text});
-        EXPECT_EQ(window->lstMp3Wav->count(), 0);
-        EXPECT_FALSE(window->state().ListsChanged);
+        EXPECT_TRUE(drop({a}));
+        EXPECT_EQ(window->lstMp3Wav->count(), 0) << "not while busy";
+        window->state().ActivityState = asIdle;
+        window->addWaitingPaths();
+        EXPECT_EQ(window->lstMp3Wav->count(), 1);
+        EXPECT_EQ(window->labStatus->text(), c.note);
     }
+    EXPECT_EQ(dialogs.messages(), QStringList{}) << "nothing refused";
 }
 
 TEST_F(FileDrop, AnythingButAudioFilesAndFoldersIsRefused)

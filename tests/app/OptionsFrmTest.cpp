@@ -2,6 +2,7 @@
 #include "app/AboutFrm.h"
 #include "app/MainLayout.h"
 #include "app/OptionsFrm.h"
+#include "lists/ConversionLists.h"
 #include "support/AppFixture.h"
 #include "skin/WavePlayer.h"
 #include "skin/MorphButton.h"
@@ -331,6 +332,8 @@ TEST_F(OptionsFrmTest, JobsAndTheMp3RateModeRoundTripThroughTheSettingsFile)
         EXPECT_EQ(frm.options().Mp3RateMode, c.pickMode);
         optionsFrm.reset();
         aboutFrm.reset();
+        optionsFrm.reset();
+        aboutFrm.reset();
         close();
     }
 }
@@ -522,3 +525,23 @@ TEST_F(OptionsFrmTest, WrongTypesAndOutOfRangeValuesNeverBreakTheDialog)
 }
 
 } // namespace
+
+TEST_F(OptionsFrmTest, TheFolderLastAddedFromIsKeptInTheSettingsFileForTheNextStart)
+{
+    QDir().mkpath(folder.file("music"));
+    const QString song = folder.write("music/song.mp3", QByteArray(400, 'x'));
+    writeSettings("[Options]\r\nAddDir=/media/old\r\n");
+    {
+        TMainFrm &frm = start();
+        EXPECT_EQ(frm.lists().addFolder(), "/media/old");
+        dialogs.openAnswers.push_back({song});
+        frm.lists().btnAddClick();
+        EXPECT_EQ(dialogs.lastStartFolder, "/media/old");
+        EXPECT_TRUE(settings().contains("AddDir=" + folder.file("music").toUtf8() + "\r\n")) << settings().toStdString();
+        optionsFrm.reset();
+        aboutFrm.reset();
+        close();
+    }
+    TMainFrm &again = start();
+    EXPECT_EQ(again.lists().addFolder(), folder.file("music"));
+}

@@ -2,6 +2,7 @@
 
 #include "support/WavWriter.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QPixmap>
 
@@ -159,6 +160,7 @@ TEST_F(ConversionListsTest, GuardedCommandsRefuseWhileBusy)
     };
     const std::vector<Entry> commands{
         {"btnAddClick", [this] { lists.btnAddClick(); }},
+        {"metAddFolderClick", [this] { lists.metAddFolderClick(); }},
         {"btnRemoveClick", [this] { lists.btnRemoveClick(); }},
         {"metRemoveItemsClick", [this] { lists.metRemoveItemsClick(); }},
         {"btnMoveUpClick", [this] { lists.btnMoveUpClick(); }},
@@ -340,7 +342,7 @@ TEST_F(ConversionListsTest, PopUpMenuEntries)
         return out;
     };
     EXPECT_EQ(describe(menu), (QStringList{"metSelectItems=Select Items", "-", "metCheckItems=Check Items", "-",
-                                           "metRemoveItems=Remove Selected Items"}));
+                                           "metRemoveItems=Remove Selected Items", "metAddFolder=Add &Folder..."}));
     EXPECT_EQ(describe(menu->actions()[0]->menu()),
               (QStringList{"metSelectAll=&Select All Files", "metDeselectAll=&Deselect All Files",
                            "metSelectChecked=&Only Select Checked Files",
@@ -397,4 +399,73 @@ TEST_F(ConversionListsTest, ARowsTooltipGivesItsPathItsFormatItsLastResultAndThe
     mp3Wav().clearMarks();
     EXPECT_TRUE(mp3Wav().model()->data(mp3Wav().model()->index(0, 0), Qt::DecorationRole).isNull());
     EXPECT_EQ(tip(mp3Wav(), 0), junk + "\nUnknown Format\nRight-click to show pop-up menu.");
+}
+
+TEST_F(ConversionListsTest, AddOpensInTheFolderLastAddedFrom)
+{
+    QDir().mkpath(folder.file("music/old"));
+    const QString a = makeFile("music/a.mp3"), b = makeFile("music/old/b.wav");
+    QStringList remembered;
+    lists.addFolderChanged = [&](const QString &f) { remembered << f; };
+    lists.setAddFolder(folder.file("start"));
+    add({a});
+    EXPECT_EQ(dialogs.lastStartFolder, folder.file("start"));
+    add({b});
+    EXPECT_EQ(dialogs.lastStartFolder, folder.file("music"));
+    add({});
+    EXPECT_EQ(dialogs.lastStartFolder, folder.file("music/old")) << "a cancelled Add changes nothing";
+    EXPECT_EQ(remembered, (QStringList{folder.file("music"), folder.file("music/old")}));
+    EXPECT_EQ(lists.addFolder(), folder.file("music/old"));
+}
+
+TEST_F(ConversionListsTest, AddFolderAddsTheAudioFilesOfTheFolderAndItsSubfolders)
+{
+    QDir().mkpath(folder.file("album/cd2"));
+    const QString one = makeFile("album/1.mp3"), two = makeFile("album/cd2/2.mp3"), three = makeFile("album/3.wav");
+    makeFile("album/cover.jpg");
+    QStringList remembered;
+    lists.addFolderChanged = [&](const QString &f) { remembered << f; };
+    lists.setAddFolder(folder.file("start"));
+
+    dialogs.browseAnswers = {QString()};
+    ErrorReport::run([this] { lists.metAddFolderClick(); });
+    EXPECT_EQ(dialogs.shown.back().kind, "browse");
+    EXPECT_EQ(dialogs.shown.back().text, "Add Folder");
+    EXPECT_EQ(dialogs.lastStartFolder, folder.file("start"));
+    EXPECT_EQ(mp3Wav().count() + wavMp3().count(), 0) << "cancelled";
+
+    dialogs.browseAnswers = {folder.file("album")};
+    ErrorReport::run([this] { lists.metAddFolderClick(); });
+    EXPECT_EQ(paths(mp3Wav()), (QStringList{one, two}));
+    EXPECT_EQ(paths(wavMp3()), QStringList{three});
+    EXPECT_TRUE(mp3Wav().isChecked(1));
+    EXPECT_EQ(remembered, QStringList{folder.file("album")});
+    EXPECT_TRUE(state.ListsChanged);
+    EXPECT_EQ(dialogs.messages(), QStringList{});
+}
+
+TEST_F(ConversionListsTest, PathsHandedOverWhileBusyWaitUntilTheListsAreFree)
+{
+    const QString a = makeFile("a.mp3"), b = makeFile("b.wav");
+    const std::pair<ActivityStates, const char *> cases[] = {
+        {asPlaying, "Added 2 files that came while playing."},
+        {asConverting, "Added 2 files that came while converting."}};
+    for (const auto &[activity, note] : cases) {
+        lists.ClearLists();
+        state.ActivityState = activity;
+        lists.AddPaths({a});
+        lists.AddPaths({b, a});
+        EXPECT_EQ(mp3Wav().count() + wavMp3().count(), 0);
+        EXPECT_TRUE(lists.HasWaitingPaths());
+        EXPECT_EQ(lists.AddWaitingPaths(), 0) << "still busy";
+        state.ActivityState = asIdle;
+        EXPECT_EQ(lists.AddWaitingPaths(), 2) << "a came twice and is added once";
+        EXPECT_EQ(lists.WaitingPathsNote(2), note);
+        EXPECT_EQ(paths(mp3Wav()), QStringList{a});
+        EXPECT_EQ(paths(wavMp3()), QStringList{b});
+        EXPECT_FALSE(lists.HasWaitingPaths());
+        EXPECT_EQ(lists.AddWaitingPaths(), 0);
+    }
+    EXPECT_EQ(lists.WaitingPathsNote(1), "Added 1 file that came while converting.");
+    EXPECT_EQ(dialogs.messages(), QStringList{}) << "nothing refused, nothing lost";
 }

@@ -246,3 +246,22 @@ TEST_F(MainWindowPlayback, ADoubleClickOnARowOrEnterPlaysThatRow)
     frm.button("btnStop")->click();
     EXPECT_TRUE(dialogs.shown.empty());
 }
+
+TEST_F(MainWindowPlayback, FilesHandedOverWhilePlayingComeInWhenPlayingStops)
+{
+    TMainFrm &frm = start();
+    const QString playing = mpeg("stereo", 2.0, "playing");
+    const QString handed = mpeg("stereo", 0.3, "handed");
+    frm.lists().AppendFile(dwMp3ToWav, playing, true);
+    frm.button("btnPlay")->click();
+    ASSERT_EQ(frm.state().ActivityState, asPlaying);
+    // What a second start of the program hands over, as the running one receives it.
+    frm.lists().AddPaths({handed});
+    EXPECT_EQ(frm.lstMp3Wav->count(), 1);
+    EXPECT_TRUE(dialogs.shown.empty()) << "nothing refused";
+    frm.button("btnStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return frm.lstMp3Wav->count() == 2; }, 10000));
+    EXPECT_EQ(frm.lstMp3Wav->item(1).path, handed);
+    EXPECT_TRUE(frm.lstMp3Wav->isChecked(1));
+    EXPECT_EQ(frm.labStatus->text(), "Ready... Added 1 file that came while playing.");
+}

@@ -1291,9 +1291,11 @@ TEST(PlaybackController, ViewsHearOfEveryChangeOfTheStatusAndOfTheFilePlaying)
         {[&] { rig.player.btnPreviousClick(); }, "Playing a.mp3 #3"},
         {[&] { rig.decoderPlaysToEnd(); }, "Playing b.mp3 #4"},
         {[&] { rig.player.btnStopClick(); }, "Stopped  #4"},
-        {[&] { rig.player.btnPlayClick(); }, "Playing a.mp3 #5"},
-        {[&] { rig.player.btnNextClick(); }, "Playing b.mp3 #6"},
-        {[&] { rig.decoderPlaysToEnd(); }, "Stopped  #6"},
+        // The row played last stays selected, so Play starts there again.
+        {[&] { rig.player.btnPlayClick(); }, "Playing b.mp3 #5"},
+        {[&] { rig.player.btnNextClick(); }, "Playing a.mp3 #6"},
+        {[&] { rig.player.btnNextClick(); }, "Playing b.mp3 #7"},
+        {[&] { rig.decoderPlaysToEnd(); }, "Stopped  #7"},
     };
     for (auto &[step, view] : steps) {
         SCOPED_TRACE(view.toStdString());
