@@ -3,6 +3,7 @@
 #include "XaudioPlayer.h"
 
 #include <exception>
+#include <thread>
 
 namespace tb {
 
@@ -16,6 +17,7 @@ void XaudioDecoderPort::InputSeek(int offset, int range) { decoder_.InputSeek(of
 void XaudioDecoderPort::Ping(uint32_t tag) { decoder_.Ping(static_cast<int>(tag)); }
 void XaudioDecoderPort::OutputClose() { decoder_.OutputClose(); }
 void XaudioDecoderPort::InputClose() { decoder_.InputClose(); }
+void XaudioDecoderPort::DeliverNews() { decoder_.DeliverPendingNotifications(); }
 
 uint32_t DecoderNewsFence::Mark()
 {
@@ -33,8 +35,24 @@ void DecoderNewsFence::Raise() { raisedTag_ = Mark(); }
 
 void DecoderNewsFence::Pong(uint32_t tag)
 {
+    answeredTag_ = tag;
     if (raisedTag_ != 0 && tag == raisedTag_)
         raisedTag_ = 0;
+}
+
+bool DecoderNewsFence::AwaitAnswer(uint32_t tag, std::chrono::milliseconds limit)
+{
+    // The decoder answers after the commands sent before the Ping, within a frame of decoding.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (tag != 0) {
+        decoder_.DeliverNews();
+        if (answeredTag_ == tag)
+            break;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace tb

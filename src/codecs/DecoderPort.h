@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 namespace tb {
@@ -25,6 +26,8 @@ public:
     virtual void Ping(uint32_t tag) = 0;
     virtual void OutputClose() = 0;
     virtual void InputClose() = 0;
+    // Raises the notifications the decoder has sent so far, at once, instead of later.
+    virtual void DeliverNews() = 0;
 };
 
 // The port on the real decoder binding.
@@ -41,6 +44,7 @@ public:
     void Ping(uint32_t tag) override;
     void OutputClose() override;
     void InputClose() override;
+    void DeliverNews() override;
 
 private:
     TXaudioPlayer &decoder_;
@@ -63,11 +67,16 @@ public:
     uint32_t Mark();
     // A Pong from the decoder: lifts the fence when it answers the Raise.
     void Pong(uint32_t tag);
+    // Waits (on the user-interface thread, delivering the decoder's news meanwhile) until the
+    // decoder answers the Mark with this tag, so that everything it did before has been reported.
+    // False when it did not answer within the limit; true at once for tag 0 (no decoder).
+    bool AwaitAnswer(uint32_t tag, std::chrono::milliseconds limit);
 
 private:
     DecoderPort &decoder_;
     uint32_t lastTag_ = 0;
     uint32_t raisedTag_ = 0;
+    uint32_t answeredTag_ = 0; // of the last Pong
 };
 
 } // namespace tb

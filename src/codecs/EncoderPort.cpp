@@ -20,6 +20,7 @@ void GogoEncoderPort::StartEncode() { encoder_.StartEncode(); }
 void GogoEncoderPort::SuspendEncode() { encoder_.SuspendEncode(); }
 void GogoEncoderPort::ResumeEncode() { encoder_.ResumeEncode(); }
 void GogoEncoderPort::AbortEncode() { encoder_.AbortEncode(); }
+void GogoEncoderPort::AwaitEncodingEnd() { encoder_.AwaitEncodingEnd(std::chrono::seconds(5)); }
 QString GogoEncoderPort::LastErrorText() { return encoder_.LastErrorText(); }
 
 static_assert(static_cast<int>(ecMono) == _MONO && static_cast<int>(ecStereo) == _STEREO &&

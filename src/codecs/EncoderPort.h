@@ -30,6 +30,9 @@ public:
     virtual void SuspendEncode() = 0;
     virtual void ResumeEncode() = 0;
     virtual void AbortEncode() = 0;
+    // Returns once the encoding has reported its finish (or at once when none runs), raising the
+    // encoder's reports meanwhile; gives up after a while when the encoder does not answer.
+    virtual void AwaitEncodingEnd() = 0;
     // Why the last encoding or its start failed, in the library's words; empty when unknown.
     virtual QString LastErrorText() { return {}; }
 };
@@ -50,6 +53,7 @@ public:
     void SuspendEncode() override;
     void ResumeEncode() override;
     void AbortEncode() override;
+    void AwaitEncodingEnd() override;
     QString LastErrorText() override;
 
 private:

@@ -243,6 +243,19 @@ void TGogoTea::AbortEncode()
         worker_->PostRequest(TEncodeThread::RequestAbort);
 }
 
+bool TGogoTea::AwaitEncodingEnd(std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (isEncoding_) {
+        if (suspended_ || std::chrono::steady_clock::now() >= until)
+            return false;
+        window_->deliverPendingNow();
+        if (isEncoding_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 int TGogoTea::WriteInput(const void *data, int bytes)
 {
     std::lock_guard<std::mutex> hold(ringLock_);

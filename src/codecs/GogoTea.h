@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,6 +82,9 @@ public:
     void ResumeEncode();
     // While encoding: the worker stops and reports OnFinish(IsAborted = true). Idle: nothing.
     void AbortEncode();
+    // Waits (on the user-interface thread, raising the worker's reports meanwhile) until the
+    // encoding has reported its finish; false when it has not within the limit or is suspended.
+    bool AwaitEncodingEnd(std::chrono::milliseconds limit);
 
     // _MEMORY input: copies up to bytes of interleaved 16-bit stereo 44.1 kHz PCM into the ring
     // buffer and returns how many it took; EndInput marks the end of the input.

@@ -277,6 +277,12 @@ int TXaudioPlayer::SetCodecEqualizer(const XA_EqualizerInfo *Equalizer)
     return SendCommand(control_message_send_P_, XA_MSG_SET_CODEC_EQUALIZER, static_cast<const void *>(Equalizer));
 }
 
+void TXaudioPlayer::DeliverPendingNotifications()
+{
+    if (window_)
+        window_->deliverPendingNow();
+}
+
 void TXaudioPlayer::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam)
 {
     // Window-system messages (below 0x9000) have no default handling to pass through here: this

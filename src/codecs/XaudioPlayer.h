@@ -146,6 +146,9 @@ public:
     int SetDebugLevel(int Level);
     int GetDebugLevel();
 
+    // Raises the events of the notifications the library has posted so far, at once.
+    void DeliverPendingNotifications();
+
     // The library's version word, or 0 while no player exists.
     uint32_t GetVersion(uint8_t Which);
     QString ErrorString(int Code);

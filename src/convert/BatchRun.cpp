@@ -222,7 +222,7 @@ void BatchRun::FileFailed(Conversion &job, const QString &reason)
 
 void BatchRun::ShowNewestRunning()
 {
-    if (!active_ || running_.empty() || (shown_ && running_.count(shown_)))
+    if (!active_ || stopped_ || running_.empty() || (shown_ && running_.count(shown_)))
         return;
     auto newest = std::max_element(running_.begin(), running_.end(),
                                    [](const auto &a, const auto &b) { return a.second < b.second; });
@@ -275,12 +275,20 @@ void BatchRun::Stop()
     if (!active_)
         return;
     stopped_ = true;
+    {
+        // Each job stops while it still counts as running: a file its codec completed before the
+        // stop took effect is reported on the way and counts as converted, since its output is
+        // there. Nothing starts or ends the run meanwhile.
+        const StepGuard::Step stopping = steps_.Join();
+        const auto running = running_;
+        for (const auto &[job, index] : running)
+            const_cast<Conversion *>(job)->StopAfterQuestion();
+    }
     const auto running = running_;
     running_.clear();
     cores_.clear();
     coresInUse_ = 0;
     for (const auto &[job, index] : running) {
-        const_cast<Conversion *>(job)->StopAfterQuestion();
         started_.erase(job);
         Settle(index, Outcome::NotDone);
     }

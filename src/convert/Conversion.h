@@ -56,7 +56,9 @@ public:
     virtual QString StartFailureReason() const { return {}; }
 
     // The whole batch: the codec lets go of its files at the end; the stop question holds it,
-    // then it goes on or stops for good (which lets go of the files as the end does).
+    // then it goes on or stops for good (which lets go of the files as the end does). A stop
+    // returns once the codec has taken it: a file the codec completed before is reported finished
+    // on the way, and nothing is saved after it.
     virtual void EndBatch() = 0;
     virtual void HoldForQuestion() = 0;
     virtual void ContinueAfterQuestion() = 0;

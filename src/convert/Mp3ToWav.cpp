@@ -97,6 +97,10 @@ void Mp3ToWavConversion::StopAfterQuestion()
     decoder_.Stop();
     decoder_.OutputClose();
     decoder_.InputClose();
+    // The decoder may have completed the file and given it its name just before it took the
+    // stop; its end of input comes before the answer to this mark and counts the file as
+    // converted. A decoder that does not answer (stuck in the system) leaves it not done.
+    news_.AwaitAnswer(news_.Mark(), std::chrono::seconds(5));
 }
 
 void Mp3ToWavConversion::DecoderNotifyPlayerState(int32_t playerState)

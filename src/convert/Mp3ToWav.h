@@ -28,7 +28,8 @@ public:
     void EndBatch() override;
     void HoldForQuestion() override;
     void ContinueAfterQuestion() override;
-    // Unguarded: a decoder failure here reaches the top-level error report.
+    // Unguarded: a decoder failure here reaches the top-level error report. Returns once the
+    // decoder has taken the stop, having reported a file it completed before.
     void StopAfterQuestion() override;
 
     // The decoder's notifications.

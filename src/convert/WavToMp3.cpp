@@ -166,6 +166,15 @@ void WavToMp3Conversion::EndBatch()
     ignoringFailure([this] { encoder_.AbortEncode(); });
 }
 
+void WavToMp3Conversion::StopAfterQuestion()
+{
+    // Aborted before it is let go: resumed first, the worker could complete the file and save
+    // it after the stop. A file it completed before reports its finish while we wait.
+    ignoringFailure([this] { encoder_.AbortEncode(); });
+    ignoringFailure([this] { encoder_.ResumeEncode(); });
+    ignoringFailure([this] { encoder_.AwaitEncodingEnd(); });
+}
+
 void WavToMp3Conversion::HoldForQuestion()
 {
     ignoringFailure([this] { encoder_.SuspendEncode(); });
@@ -196,14 +205,15 @@ void WavToMp3Conversion::EncoderError(int errorCode)
         failureReason_ = QStringLiteral("encoder error %1").arg(errorCode);
 }
 
-void WavToMp3Conversion::EncoderFinish(bool)
+void WavToMp3Conversion::EncoderFinish(bool isAborted)
 {
     if (!Converting())
         return;
     if (currentFailed_)
         reporter_->FileFailed(*this, failureReason_);
-    else
+    else if (!isAborted)
         reporter_->FileFinished(*this);
+    // Aborted without a failure: stopped part way, so the run counts the file as not done.
 }
 
 } // namespace tb

@@ -38,6 +38,7 @@ public:
     void EndBatch() override;
     void HoldForQuestion() override;
     void ContinueAfterQuestion() override;
+    void StopAfterQuestion() override;
 
     // The encoder's reports.
     void EncoderProgress(int nowFrames, int allFrames);

@@ -99,4 +99,10 @@ int QtMessageWindow::discardPending(uint32_t msg, uintptr_t wparam)
     return count;
 }
 
+void QtMessageWindow::deliverPendingNow()
+{
+    if (receiver_)
+        QCoreApplication::sendPostedEvents(receiver_.get(), PostedMessageEvent);
+}
+
 } // namespace tb

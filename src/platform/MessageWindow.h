@@ -27,6 +27,9 @@ public:
     // Takes every queued message msg with this wparam out of the queue undelivered (main thread);
     // returns how many there were.
     virtual int discardPending(uint32_t msg, uintptr_t wparam) = 0;
+    // Delivers the messages posted so far at once, in their order (main thread): for a caller
+    // that must know what a codec thread has reported before it goes on.
+    virtual void deliverPendingNow() = 0;
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
     // The handle a codec library posts through; valid for the window's lifetime.
@@ -53,6 +56,7 @@ public:
     ~QtMessageWindow() override;
     bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     int discardPending(uint32_t msg, uintptr_t wparam) override;
+    void deliverPendingNow() override;
 
 private:
     class Receiver;

@@ -31,6 +31,7 @@ protected:
         options.Mp3Dir = dir.file("mp3/");
         options.IsDoneOpenDir = true;
         driver.Attach(&mp3ToWav, &wavToMp3);
+        decoder.pong = [this](uint32_t tag) { mp3ToWav.DecoderNotifyPong(tag); };
     }
 
     QString mp3(const QString &name, bool checked = true)
@@ -300,7 +301,8 @@ TEST_F(BatchTest, StopAnsweredNoResumesTheSameFileAndYesGoesIdle)
     decoder.calls.clear();
     dialogs.confirmAnswers.push_back(true);
     driver.btnConvertClick();
-    EXPECT_EQ(decoder.calls, (QStringList{"Pause", "Stop", "OutputClose", "InputClose"}));
+    EXPECT_EQ(decoder.calls, (QStringList{"Pause", "Stop", "OutputClose", "InputClose", "Ping(1)"}))
+        << "the stop waits for the decoder's answer";
     EXPECT_EQ(state.ActivityState, asIdle);
     EXPECT_EQ(dialogs.messages(), QStringList{"Converting was stopped.\n"
                                               "Converted to WAV: 0 of 1 checked MP3 file.\n"
@@ -487,7 +489,8 @@ TEST_F(BatchTest, EncoderErrorCountsTheFileAsFailedAndStopIgnoresTheLateFinish)
     encoder.calls.clear();
     dialogs.confirmAnswers.push_back(true);
     driver.btnConvertClick();
-    EXPECT_EQ(encoder.calls, (QStringList{"SuspendEncode", "ResumeEncode", "AbortEncode"}));
+    EXPECT_EQ(encoder.calls, (QStringList{"SuspendEncode", "AbortEncode", "ResumeEncode"}))
+        << "aborted before it is let go, so it cannot save the file after the stop";
     EXPECT_EQ(state.ActivityState, asIdle);
     wavToMp3.EncoderFinish(true); // the abort's own finish
     EXPECT_EQ(state.ActivityState, asIdle);

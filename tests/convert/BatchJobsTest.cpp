@@ -33,6 +33,7 @@ public:
         for (int i = 0; i < jobs; ++i) {
             decoders.push_back(std::make_unique<FakeDecoder>());
             mp3Jobs.push_back(std::make_unique<Mp3ToWavConversion>(options, *decoders.back(), info, musicInfo));
+            decoders.back()->pong = [job = mp3Jobs.back().get()](uint32_t tag) { job->DecoderNotifyPong(tag); };
             encoders.push_back(std::make_unique<FakeEncoder>());
             wavJobs.push_back(std::make_unique<WavToMp3Conversion>(options, *encoders.back(), info, wavInfo, fileSystem));
         }
@@ -242,7 +243,7 @@ TEST(BatchJobs, StopHoldsEveryJobThenStopsThemAllAndLateNewsChangesNothing)
     rig.dialogs.confirmAnswers.push_back(true);
     rig.driver.btnConvertClick();
     for (auto &d : rig.decoders)
-        EXPECT_EQ(d->calls, (QStringList{"Pause", "Stop", "OutputClose", "InputClose"}));
+        EXPECT_EQ(d->calls, (QStringList{"Pause", "Stop", "OutputClose", "InputClose", "Ping(1)"}));
     EXPECT_EQ(rig.state.ActivityState, asIdle);
     EXPECT_EQ(rig.dialogs.messages(), QStringList{"Converting was stopped.\n"
                                                   "Converted to WAV: 0 of 4 checked MP3 files.\n"
@@ -252,6 +253,73 @@ TEST(BatchJobs, StopHoldsEveryJobThenStopsThemAllAndLateNewsChangesNothing)
     EXPECT_EQ(rig.state.ActivityState, asIdle);
     EXPECT_EQ(rig.dialogs.messages().size(), 1);
 }
+
+// The codec of the first file's job completes it and gives the output its name just before it
+// takes the stop, so its report is still on its way when the stop begins; or it takes the stop
+// part way, and its only news is the answer to the stop.
+struct StopRaceCase {
+    const char *name;
+    DoWhatValues doWhat;
+    int jobs;
+    bool completedBeforeStop;
+};
+class StopRace : public testing::TestWithParam<StopRaceCase> {};
+
+TEST_P(StopRace, AnOutputSavedBeforeTheStopCountsAsConvertedAndNoOtherOutputStays)
+{
+    const StopRaceCase &c = GetParam();
+    const bool toWav = c.doWhat == dwMp3ToWav;
+    JobsRig rig(c.jobs);
+    for (const char *name : {"a", "b", "c", "d"}) {
+        if (toWav)
+            rig.mp3(QString(name) + ".mp3");
+        else
+            rig.wav(QString(name) + ".wav", 0.2);
+    }
+    rig.state.DoWhat = c.doWhat;
+    rig.start();
+    const auto reportFirst = [&] {
+        if (c.completedBeforeStop) {
+            QDir().mkpath(rig.dir.file(toWav ? "wav" : "mp3"));
+            rig.dir.write(toWav ? "wav/a.wav" : "mp3/a.mp3", "whole");
+        }
+        if (toWav && c.completedBeforeStop)
+            rig.finish(0);
+        else if (!toWav)
+            rig.wavJobs[0]->EncoderFinish(!c.completedBeforeStop); // the abort's own finish
+    };
+    if (toWav)
+        rig.decoders[0]->pendingNews = reportFirst;
+    else
+        rig.encoders[0]->pendingReports = reportFirst;
+
+    rig.dialogs.confirmAnswers.push_back(true);
+    rig.driver.btnConvertClick();
+    EXPECT_EQ(rig.state.ActivityState, asIdle);
+    const BatchRun &run = rig.driver.Run();
+    EXPECT_EQ(run.Files()[0].outcome, c.completedBeforeStop ? BatchRun::Outcome::Converted : BatchRun::Outcome::NotDone);
+    for (const BatchRun::File &f : run.Files())
+        EXPECT_EQ(QFileInfo::exists(f.destination), f.outcome == BatchRun::Outcome::Converted)
+            << f.destination.toStdString();
+    const int converted = c.completedBeforeStop ? 1 : 0;
+    EXPECT_EQ(run.Count(BatchRun::Outcome::Converted), converted);
+    EXPECT_EQ(rig.window.lists[toWav ? 0 : 1].marks.at(0).result,
+              c.completedBeforeStop ? RowResult::Converted : RowResult::NotDone);
+    const QString summary = toWav ? QStringLiteral("Converted to WAV: %1 of 4 checked MP3 files.\n")
+                                  : QStringLiteral("Converted to MP3: %1 of 4 checked WAV files.\n");
+    EXPECT_EQ(rig.dialogs.messages(), QStringList{"Converting was stopped.\n" + summary.arg(converted) +
+                                                  QStringLiteral("Not done because converting was stopped: %1.")
+                                                      .arg(4 - converted)});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, StopRace,
+                         testing::Values(StopRaceCase{"Mp3OneJobCompleted", dwMp3ToWav, 1, true},
+                                         StopRaceCase{"Mp3ThreeJobsCompleted", dwMp3ToWav, 3, true},
+                                         StopRaceCase{"Mp3ThreeJobsStoppedPartWay", dwMp3ToWav, 3, false},
+                                         StopRaceCase{"WavOneJobCompleted", dwWavToMp3, 1, true},
+                                         StopRaceCase{"WavThreeJobsCompleted", dwWavToMp3, 3, true},
+                                         StopRaceCase{"WavThreeJobsAbortedPartWay", dwWavToMp3, 3, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BatchJobs, AFileThatEndsWhileTheStopQuestionIsOpenIsRecordedAndNothingNewStartsBeforeTheAnswer)
 {

@@ -9,7 +9,9 @@
 #include "appstate/AppState.h"
 
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 #include <map>
 #include <vector>
 
@@ -92,12 +94,29 @@ public:
     void OutputOpen(const QString &name) override { record("OutputOpen(" + name + ")"); }
     void InputOpen(const QString &path) override { record("InputOpen(" + path + ")"); }
     void Play() override { record("Play"); }
-    void Ping(uint32_t tag) override { record(QStringLiteral("Ping(%1)").arg(tag)); }
+    void Ping(uint32_t tag) override
+    {
+        record(QStringLiteral("Ping(%1)").arg(tag));
+        unanswered.push_back(tag);
+    }
     void InputSeek(int offset, int range) override { record(QStringLiteral("InputSeek(%1,%2)").arg(offset).arg(range)); }
     void Pause() override { record("Pause"); }
     void Stop() override { record("Stop"); }
     void OutputClose() override { record("OutputClose"); }
     void InputClose() override { record("InputClose"); }
+    // The news the decoder has sent so far: what it did before (once), then the answers to the
+    // pings, which the rig hands to its job through pong.
+    std::function<void()> pendingNews;
+    std::function<void(uint32_t tag)> pong;
+    std::vector<uint32_t> unanswered;
+    void DeliverNews() override
+    {
+        if (auto news = std::exchange(pendingNews, nullptr))
+            news();
+        if (pong)
+            for (uint32_t tag : std::exchange(unanswered, {}))
+                pong(tag);
+    }
 
 private:
     void record(const QString &call)
@@ -131,6 +150,13 @@ public:
     void SuspendEncode() override { record("SuspendEncode"); }
     void ResumeEncode() override { record("ResumeEncode"); }
     void AbortEncode() override { record("AbortEncode"); }
+    // What the encoder reports while it is awaited (once): e.g. the finish it posted before.
+    std::function<void()> pendingReports;
+    void AwaitEncodingEnd() override
+    {
+        if (auto reports = std::exchange(pendingReports, nullptr))
+            reports();
+    }
     QString lastError; // what the library would say about its last failure
     QString LastErrorText() override { return lastError; }
 

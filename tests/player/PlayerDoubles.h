@@ -138,6 +138,7 @@ public:
     void Stop() override { call("Stop"); }
     void OutputClose() override { call("OutputClose"); }
     void InputClose() override { call("InputClose"); }
+    void DeliverNews() override {}
     void InputSeek(int offset, int range) override
     {
         call(QStringLiteral("InputSeek(%1,%2)").arg(offset).arg(range), "InputSeek");
