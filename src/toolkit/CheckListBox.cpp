@@ -198,6 +198,7 @@ TCheckListBox::TCheckListBox(QWidget *parent) : QListView(parent), model_(new Ch
     setItemDelegate(new CheckListDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true); // keeps layout cheap with thousands of items
+    setIconSize(QSize(12, 12)); // the marks of a batch's results
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(model_, &CheckListModel::checkToggledByUser, this, &TCheckListBox::checkBoxToggled);

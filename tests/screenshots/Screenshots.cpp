@@ -2,6 +2,7 @@
 #include "Screenshots.h"
 
 #include "app/AboutFrm.h"
+#include "app/ConvertWindow.h"
 #include "app/MainFrm.h"
 #include "app/OptionsFrm.h"
 #include "lists/ConversionLists.h"
@@ -177,6 +178,15 @@ QStringList renderScreenshots(const QString &folder)
     emit core.batchProgressChanged(1, 4, 0.42, 83000, 2);
     save(shaped(), base + "main-converting.png", written);
     emit core.batchProgressHidden();
+
+    // After a batch: each row it touched carries the mark of its result.
+    CheckListPort list(*mainFrm.lstMp3Wav, mainFrm.lists());
+    list.MarkRowResult(0, RowResult::Converted, {});
+    list.MarkRowResult(1, RowResult::Skipped, {});
+    list.MarkRowResult(2, RowResult::Failed, QStringLiteral("cannot decode"));
+    list.MarkRowResult(4, RowResult::NotDone, {});
+    core.info().setStatusText(QStringLiteral("Ready... Show current status here."));
+    save(shaped(), base + "main-results.png", written);
     return written;
 }
 
