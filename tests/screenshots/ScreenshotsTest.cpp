@@ -17,7 +17,7 @@ TEST(Screenshots, EveryThemeIsRenderedInItsOwnColours)
     tb::test::application();
     TempDir dir;
     const QStringList written = docs::renderScreenshots(dir.path());
-    ASSERT_EQ(written.size(), 11);
+    ASSERT_EQ(written.size(), 12);
 
     std::vector<QImage> options;
     for (const Theme &theme : themes()) {
@@ -45,6 +45,9 @@ TEST(Screenshots, EveryThemeIsRenderedInItsOwnColours)
     const QImage keyboard(dir.file("main-keyboard.png")), hover(dir.file("main-hover.png"));
     ASSERT_EQ(keyboard.size(), hover.size());
     EXPECT_NE(keyboard, hover) << "the focus mark, not the lit key";
+    const QImage results(dir.file("main-results.png"));
+    ASSERT_EQ(results.size(), main.size());
+    EXPECT_NE(results, main) << "the marks of a batch's results";
 }
 
 TEST(Screenshots, AnUnwritableFolderIsReported)
