@@ -3,6 +3,7 @@
 // What the lists hold is read back from the last playlist, which Exit writes.
 #include "platform/FileSystem.h"
 #include "settings/BigIniFile.h"
+#include "support/StartedPrograms.h"
 #include "support/TempDir.h"
 #include "support/XServer.h"
 
@@ -43,13 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *p : started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-            delete p;
-        }
+        endStartedPrograms(started);
     }
 
     QString runtime() const { return scratch.file("run"); }
@@ -88,17 +83,9 @@ protected:
     static QString mainWindowOf(QProcess &program)
     {
         const QString pid = QString::number(program.processId());
-        for (int tries = 0; tries < 600 && program.state() == QProcess::Running; ++tries) {
-            const QStringList found =
-                server->xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
-            if (!found.isEmpty()) {
-                QThread::msleep(300); // let it finish the start-up
-                return found.front();
-            }
-            QThread::msleep(100);
-        }
-        ADD_FAILURE() << "no window";
-        return {};
+        return firstWindowOnceShown(program, [&pid] {
+            return server->xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
+        });
     }
 
     // Exit writes the lists into the last playlist; returns the paths of (Mp3Wav, WavMp3).

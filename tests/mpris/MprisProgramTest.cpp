@@ -5,6 +5,7 @@
 #include "BusAnnouncements.h"
 #include "decoderlib/MpegFixtures.h"
 #include "platform/FileSystem.h"
+#include "support/StartedPrograms.h"
 #include "support/EventWait.h"
 #include "support/SessionBus.h"
 #include "support/TempDir.h"
@@ -81,13 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *program : started) {
-            if (program->state() != QProcess::NotRunning) {
-                program->kill();
-                program->waitForFinished();
-            }
-            delete program;
-        }
+        endStartedPrograms(started);
         QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
     }
 
@@ -125,16 +120,7 @@ protected:
     // The program's main window, once it shows.
     static QString mainWindowOf(QProcess &program)
     {
-        for (int tries = 0; tries < 600 && program.state() == QProcess::Running; ++tries) {
-            const QStringList found = windowsOf(program);
-            if (!found.isEmpty()) {
-                QThread::msleep(300); // let it finish the start-up
-                return found.front();
-            }
-            QThread::msleep(100);
-        }
-        ADD_FAILURE() << "no window";
-        return {};
+        return firstWindowOnceShown(program, [&program] { return windowsOf(program); });
     }
     static QStringList windowsOf(QProcess &program)
     {
