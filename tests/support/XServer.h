@@ -89,10 +89,12 @@ private:
         pid_ = -1;
         display_.clear();
     }
+    // -noreset: by default the server resets whenever its last client leaves (xdpyinfo above, the
+    // AT-SPI launcher), and a client connecting during the reset is turned away.
     void start()
     {
         const ReportingChild xvfb = startReporting(
-            {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, SIGTERM, false);
+            {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, SIGTERM, false);
         pid_ = xvfb.pid;
         if (!xvfb.line.isEmpty())
             display_ = ":" + QString::fromLatin1(xvfb.line);
